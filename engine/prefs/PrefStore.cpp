@@ -222,12 +222,16 @@ ProbeResult OpenChecked(const std::string& file, sqlite3** out) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Closing the last connection normally copies the WAL into the main file. A file we judge bad
+  // must reach its backup exactly as we found it, so no checkpoint until it has passed.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   ProbeResult r = CheckContents(db);
   if (r.probe == Probe::kOk) r = Configure(db, file);
   if (r.probe != Probe::kOk) {
     sqlite3_close(db);
     return r;
   }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   *out = db;
   return r;
 }

@@ -413,6 +413,17 @@ TEST_F(PrefStoreTest, UnreadableFilesAreMovedAsideAndAFreshStoreStarts) {
          ASSERT_GT(whole.size(), 16u * 4096u);
          WriteBytes(p, whole.substr(0, whole.size() / 2));
        }},
+      {"store with damaged pages",
+       [](const fs::path& p) {
+         {
+           PrefStore s(p.string());
+           for (int i = 0; i < 400; ++i) s.SetInt(std::string(200, 'L') + std::to_string(i), i);
+         }
+         std::string bytes = ReadBytes(p);
+         ASSERT_GT(bytes.size(), 16u * 4096u);
+         bytes.replace(10 * 4096, 2 * 4096, RandomBytes(2 * 4096, 3));  // page 1 stays intact
+         WriteBytes(p, bytes);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,8 +452,9 @@ TEST_F(PrefStoreTest, UnreadableFilesAreMovedAsideAndAFreshStoreStarts) {
   }
 }
 
-TEST_F(PrefStoreTest, WalOfAForeignFileGoesAlongAndIsNotReplayedIntoTheFreshStore) {
-  // A foreign WAL-mode database whose data sits only in its -wal file.
+TEST_F(PrefStoreTest, WalOfAForeignFileGoesAlongWithItsBackup) {
+  // A foreign WAL-mode database whose data sits only in its -wal file (its program died before
+  // a checkpoint). Without the -wal the backup would hold nothing.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
