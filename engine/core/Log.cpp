@@ -1,0 +1,65 @@
+#include "engine/core/Log.h"
+
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <deque>
+
+namespace eng {
+namespace {
+struct LogState {
+  std::deque<std::string> lines;
+  bool echo = true;
+};
+LogState& State() {
+  static LogState s;
+  return s;
+}
+constexpr size_t kMaxCaptured = 10000;
+}  // namespace
+
+std::string ToString(bool v) { return v ? "True" : "False"; }
+
+std::string ToString(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+std::string ToString(double v) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+namespace Debug {
+void Write(LogLevel level, std::string line) {
+  LogState& s = State();
+  if (s.echo) {
+    switch (level) {
+      case LogLevel::Info: spdlog::info("{}", line); break;
+      case LogLevel::Warning: spdlog::warn("{}", line); break;
+      case LogLevel::Error: spdlog::error("{}", line); break;
+    }
+  }
+  s.lines.push_back(std::move(line));
+  if (s.lines.size() > kMaxCaptured) s.lines.pop_front();
+}
+}  // namespace Debug
+
+std::vector<std::string> TakeLogLines() {
+  LogState& s = State();
+  std::vector<std::string> out(std::make_move_iterator(s.lines.begin()),
+                               std::make_move_iterator(s.lines.end()));
+  s.lines.clear();
+  return out;
+}
+
+bool LogContains(std::string_view text) {
+  for (const auto& l : State().lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+void SetLogEcho(bool echo) { State().echo = echo; }
+
+}  // namespace eng

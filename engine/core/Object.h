@@ -1,0 +1,32 @@
+#pragma once
+// Base of everything a Ref<T> can point at: game objects and components.
+#include <string>
+
+#include "engine/core/Handle.h"
+
+namespace eng {
+
+class Object {
+ public:
+  Object() : handle_(HandleTable::Register(this)) {}
+  virtual ~Object() { HandleTable::Unregister(handle_); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  Handle handle() const { return handle_; }
+  // Stable for the object's life; unique within a run.
+  uint64_t instanceId() const { return (uint64_t(handle_.gen) << 32) | handle_.index; }
+  // True once Destroy() was called on it (it still exists until the end of the frame).
+  bool destroyRequested() const { return destroyRequested_; }
+
+ private:
+  friend class Engine;
+  friend void Destroy(Object*, float);
+  Handle handle_;
+  bool destroyRequested_ = false;
+};
+
+template <class T>
+Ref<T>::Ref(T* p) : h_(p ? static_cast<const Object*>(p)->handle() : Handle{}) {}
+
+}  // namespace eng

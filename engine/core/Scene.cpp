@@ -1,0 +1,80 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+
+namespace eng {
+
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() {
+  // Children before parents is not needed: components hold no owning links across objects.
+  roots_.clear();
+  objects_.clear();
+}
+
+GameObject* Scene::Adopt(std::unique_ptr<GameObject> go) {
+  GameObject* raw = go.get();
+  objects_.push_back(std::move(go));
+  return raw;
+}
+
+std::unique_ptr<GameObject> Scene::Release(GameObject* go) {
+  RemoveRoot(go);
+  auto it = std::find_if(objects_.begin(), objects_.end(),
+                         [go](const std::unique_ptr<GameObject>& p) { return p.get() == go; });
+  if (it == objects_.end()) return nullptr;
+  std::unique_ptr<GameObject> out = std::move(*it);
+  // Swap-remove: owning order does not matter, the roots and children carry the order.
+  *it = std::move(objects_.back());
+  objects_.pop_back();
+  return out;
+}
+
+void Scene::AddRoot(GameObject* go, int index) {
+  if (go->transform() && go->transform()->parent()) return;
+  if (std::find(roots_.begin(), roots_.end(), go) != roots_.end()) return;
+  if (index < 0 || index >= static_cast<int>(roots_.size())) roots_.push_back(go);
+  else roots_.insert(roots_.begin() + index, go);
+}
+
+void Scene::RemoveRoot(GameObject* go) { roots_.erase(std::remove(roots_.begin(), roots_.end(), go), roots_.end()); }
+
+static void Collect(GameObject* g, std::vector<GameObject*>& out, bool includeInactive) {
+  if (!includeInactive && !g->activeInHierarchy()) return;
+  out.push_back(g);
+  for (Transform* c : g->transform()->children()) Collect(c->gameObject(), out, includeInactive);
+}
+
+void Scene::CollectAll(std::vector<GameObject*>& out, bool includeInactive) const {
+  for (GameObject* r : roots_) Collect(r, out, includeInactive);
+}
+
+static GameObject* FindByName(GameObject* g, std::string_view name, bool includeInactive) {
+  if (!includeInactive && !g->activeInHierarchy()) return nullptr;
+  if (g->name == name) return g;
+  for (Transform* c : g->transform()->children())
+    if (GameObject* f = FindByName(c->gameObject(), name, includeInactive)) return f;
+  return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view path, bool includeInactive) const {
+  if (path.empty()) return nullptr;
+  if (path.front() == '/') path.remove_prefix(1);
+  size_t slash = path.find('/');
+  if (slash == std::string_view::npos) {
+    for (GameObject* r : roots_)
+      if (GameObject* f = FindByName(r, path, includeInactive)) return f;
+    return nullptr;
+  }
+  std::string_view rootName = path.substr(0, slash);
+  for (GameObject* r : roots_)
+    if (r->name == rootName)
+      if (Transform* t = r->transform()->Find(path.substr(slash + 1));
+          t && (includeInactive || t->gameObject()->activeInHierarchy()))
+        return t->gameObject();
+  return nullptr;
+}
+
+}  // namespace eng

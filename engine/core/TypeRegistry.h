@@ -1,0 +1,252 @@
+#pragma once
+// The one reflection registry. Every component, struct and asset class registers once, next to
+// its class, with ENG_REGISTER(T) { r.field(...).op(...); }. Scene and prefab files, Instantiate,
+// UI event bindings, named messages, Invoke, start-by-name, scene-check and the headless runner all
+// read fields and operations from here; there is no second list anywhere.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Value.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+class GameObject;
+class Routine;
+struct LoadContext;
+struct SaveContext;
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  std::function<json(const void* obj, SaveContext& ctx)> save;
+  // Reads the json into the field; records type faults in ctx (never throws).
+  std::function<void(void* obj, const json& j, LoadContext& ctx)> load;
+};
+
+enum class ArgKind { None, Bool, Int, Float, String, Object };
+
+struct OpInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  bool routine = false;
+  // Calls the operation (a routine operation is started on the component).
+  std::function<void(Component*, const Value&)> invoke;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::type_index baseType = typeid(void);
+  const TypeInfo* base = nullptr;
+  bool isComponent = false;
+  bool isTransform = false;
+  uint32_t callbackMask = 0;
+  std::function<std::unique_ptr<Component>()> createComponent;
+  // For plain structs and assets: construct a default instance.
+  std::function<std::shared_ptr<void>()> createObject;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+
+  const FieldInfo* FindField(std::string_view n) const;
+  const OpInfo* FindOp(std::string_view n) const;
+  // Base class fields first.
+  void ForEachField(const std::function<void(const FieldInfo&)>& f) const;
+  bool IsA(const TypeInfo& other) const;
+};
+
+class TypeRegistry {
+ public:
+  static const TypeInfo* Find(std::string_view name);
+  static const TypeInfo* Find(std::type_index t);
+  template <class T> static const TypeInfo& Get();
+  static std::vector<const TypeInfo*> All();
+  // Runs registrations that static initialisers queued. Called by every look-up.
+  static void Init();
+
+  // internals
+  static void Queue(std::function<void()> fn);
+  static TypeInfo& Create(std::string name, std::type_index t);
+  static TypeInfo* FindMutable(std::type_index t);
+};
+
+// ---- value codecs ------------------------------------------------------------------------------
+// Codec<T> converts a field of type T to and from json. Specialise it for your own value types
+// (assets loaded by name, curves). Registered structs use their registry fields.
+template <class T, class Enable = void> struct Codec {
+  static json Save(const T& v, SaveContext& ctx);
+  static void Load(T& v, const json& j, LoadContext& ctx);
+  static std::string Name();
+};
+
+struct LoadContext {
+  std::string file;
+  std::string where;  // place inside the file, for messages
+  std::vector<std::string> errors;
+  // Finds the object a reference names: a path string, {"path": ...} or {"id": n}.
+  std::function<GameObject*(const json& ref)> resolveObject;
+  // Reference assignments wait until every object of the file exists.
+  std::vector<std::function<void()>> deferred;
+  void Error(const std::string& reason);
+  void RunDeferred();
+};
+
+struct SaveContext {
+  // Gives the json that names an object (local id inside a copied hierarchy, else a live handle).
+  std::function<json(const Object* o)> nameObject;
+};
+
+// Helpers used by the codecs.
+json SaveStruct(const TypeInfo& t, const void* obj, SaveContext& ctx);
+void LoadStruct(const TypeInfo& t, void* obj, const json& j, LoadContext& ctx);
+std::string JsonKind(const json& j);
+
+// ---- builder -----------------------------------------------------------------------------------
+template <class T> class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class B> TypeBuilder& base() {
+    info_.baseType = typeid(B);
+    return *this;
+  }
+
+  template <class F> TypeBuilder& field(std::string name, F T::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.typeName = Codec<F>::Name();
+    f.save = [member](const void* obj, SaveContext& ctx) {
+      return Codec<F>::Save(static_cast<const T*>(obj)->*member, ctx);
+    };
+    f.load = [member, name](void* obj, const json& j, LoadContext& ctx) {
+      std::string outer = ctx.where;
+      ctx.where += "." + name;
+      Codec<F>::Load(static_cast<T*>(obj)->*member, j, ctx);
+      ctx.where = outer;
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Operations. Argument kinds follow the member function's parameter.
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)()) {
+    return add(std::move(name), ArgKind::None, [fn](T* t, const Value&) { return (t->*fn)(); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(int)) {
+    return add(std::move(name), ArgKind::Int, [fn](T* t, const Value& v) { return (t->*fn)(v.AsInt()); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(float)) {
+    return add(std::move(name), ArgKind::Float,
+               [fn](T* t, const Value& v) { return (t->*fn)(v.AsFloat()); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(bool)) {
+    return add(std::move(name), ArgKind::Bool,
+               [fn](T* t, const Value& v) { return (t->*fn)(v.AsBool()); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(std::string)) {
+    return add(std::move(name), ArgKind::String,
+               [fn](T* t, const Value& v) { return (t->*fn)(v.AsString()); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(const std::string&)) {
+    return add(std::move(name), ArgKind::String,
+               [fn](T* t, const Value& v) { return (t->*fn)(v.AsString()); });
+  }
+  template <class R> TypeBuilder& op(std::string name, R (T::*fn)(GameObject*)) {
+    return add(std::move(name), ArgKind::Object, [fn](T* t, const Value& v) {
+      return (t->*fn)(dynamic_cast<GameObject*>(v.AsObject()));
+    });
+  }
+
+ private:
+  template <class F> TypeBuilder& add(std::string name, ArgKind kind, F call);
+  TypeInfo& info_;
+};
+
+namespace detail {
+template <class T> constexpr uint32_t CallbackMaskOf() {
+  uint32_t m = 0;
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= callbacks::kUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+      m |= callbacks::kLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+      m |= callbacks::kFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnWillRenderObject), void (Component::*)()>)
+      m |= callbacks::kWillRender;
+    if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>)
+      m |= callbacks::kAnimatorIK;
+  }
+  return m;
+}
+void StartRoutineOp(Component* c, Routine&& r);
+void ReportUnregistered(const char* typeName);
+
+template <class T> TypeInfo& Describe(std::string name) {
+  TypeInfo& info = TypeRegistry::Create(std::move(name), typeid(T));
+  if constexpr (std::is_base_of_v<Component, T>) {
+    info.isComponent = true;
+    info.isTransform = std::is_base_of_v<Transform, T>;
+    info.callbackMask = CallbackMaskOf<T>();
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info.createComponent = [] { return std::unique_ptr<Component>(new T()); };
+  } else if constexpr (std::is_default_constructible_v<T>) {
+    info.createObject = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+  }
+  return info;
+}
+
+template <class T> struct AutoRegister {
+  AutoRegister(const char* name, void (*fn)(TypeBuilder<T>&)) {
+    TypeRegistry::Queue([name, fn] {
+      TypeBuilder<T> b(Describe<T>(name));
+      fn(b);
+    });
+  }
+};
+}  // namespace detail
+
+// A component class defined elsewhere but never registered (tests) gets a bare entry.
+template <class T> const TypeInfo& TypeRegistry::Get() {
+  Init();
+  if (const TypeInfo* t = Find(typeid(T))) return *t;
+  return detail::Describe<T>(typeid(T).name());
+}
+
+template <class T>
+template <class F>
+TypeBuilder<T>& TypeBuilder<T>::add(std::string name, ArgKind kind, F call) {
+  OpInfo o;
+  o.name = std::move(name);
+  o.arg = kind;
+  using R = decltype(call(static_cast<T*>(nullptr), Value{}));
+  o.routine = std::is_same_v<R, Routine>;
+  o.invoke = [call](Component* c, const Value& v) {
+    T* t = static_cast<T*>(c);
+    if constexpr (std::is_same_v<R, Routine>)
+      detail::StartRoutineOp(c, call(t, v));
+    else
+      call(t, v);
+  };
+  info_.ops.push_back(std::move(o));
+  return *this;
+}
+
+}  // namespace eng
+
+// Registers class T under its own name. Usage, in T's .cpp:
+//   ENG_REGISTER(GearScript) { r.field("gearSlider", &GearScript::gearSlider).op("Shift", &GearScript::Shift); }
+#define ENG_REGISTER(T) ENG_REGISTER_AS(T, #T)
+#define ENG_REGISTER_AS(T, NAME)                                                         \
+  static void eng_register_##T(::eng::TypeBuilder<T>& r);                                \
+  [[maybe_unused]] static ::eng::detail::AutoRegister<T> eng_autoreg_##T(NAME, &eng_register_##T); \
+  static void eng_register_##T([[maybe_unused]] ::eng::TypeBuilder<T>& r)
+
+#include "engine/core/Codecs.h"
