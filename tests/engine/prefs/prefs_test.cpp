@@ -465,6 +465,8 @@ TEST_F(PrefStoreTest, WalOfAForeignFileGoesAlongWithItsBackup) {
             SQLITE_OK);
   sqlite3_close(db);
   ASSERT_TRUE(fs::exists(path_ + "-wal"));
+  const std::string mainBytes = ReadBytes(path_);
+  const std::string walBytes = ReadBytes(path_ + "-wal");
 
   {
     PrefStore s(path_);
@@ -473,7 +475,9 @@ TEST_F(PrefStoreTest, WalOfAForeignFileGoesAlongWithItsBackup) {
   }
   const auto backups = Backups();
   ASSERT_EQ(backups.size(), 1u);
-  // The backup still opens with its data.
+  // Moved as found (not checkpointed on the way), and the backup still opens with its data.
+  EXPECT_EQ(ReadBytes(backups[0]), mainBytes);
+  EXPECT_EQ(ReadBytes(backups[0].string() + "-wal"), walBytes);
   ASSERT_EQ(sqlite3_open(backups[0].c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM users", -1, &st, nullptr), SQLITE_OK);
