@@ -1,0 +1,98 @@
+#pragma once
+// Keys, named axes, pointer and touches, tilt, vibration and device facts.
+// The input system (engine/input/InputSystem) feeds this state from SDL events at the start of
+// each frame; the headless runner and tests inject keys and pointers directly.
+// Key codes are SDL keycodes; Key::FromName takes SDL's key names ("Up", "Left", "Space", "X").
+#include <SDL2/SDL_keycode.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
+
+namespace eng {
+
+using KeyCode = int32_t;
+
+namespace Key {
+constexpr KeyCode Escape = SDLK_ESCAPE, Space = SDLK_SPACE, Return = SDLK_RETURN;
+constexpr KeyCode Up = SDLK_UP, Down = SDLK_DOWN, Left = SDLK_LEFT, Right = SDLK_RIGHT;
+constexpr KeyCode LeftShift = SDLK_LSHIFT, RightShift = SDLK_RSHIFT, LeftCtrl = SDLK_LCTRL;
+constexpr KeyCode F11 = SDLK_F11;
+constexpr KeyCode A = SDLK_a, B = SDLK_b, C = SDLK_c, D = SDLK_d, E = SDLK_e, F = SDLK_f, G = SDLK_g,
+                  H = SDLK_h, I = SDLK_i, J = SDLK_j, K = SDLK_k, L = SDLK_l, M = SDLK_m, N = SDLK_n,
+                  O = SDLK_o, P = SDLK_p, Q = SDLK_q, R = SDLK_r, S = SDLK_s, T = SDLK_t, U = SDLK_u,
+                  V = SDLK_v, W = SDLK_w, X = SDLK_x, Y = SDLK_y, Z = SDLK_z;
+constexpr KeyCode Alpha0 = SDLK_0, Alpha1 = SDLK_1, Alpha2 = SDLK_2, Alpha3 = SDLK_3;
+// SDL key name -> code; 0 when unknown. Case-insensitive for single letters.
+KeyCode FromName(std::string_view name);
+}  // namespace Key
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;  // screen pixels, origin bottom-left
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  // Keys: held, went down this frame, went up this frame.
+  static bool GetKey(KeyCode k);
+  static bool GetKeyDown(KeyCode k);
+  static bool GetKeyUp(KeyCode k);
+  static bool anyKey();
+  // Named axes "Vertical" (Up/W +1, Down/S -1) and "Horizontal" (Right/D +1, Left/A -1), also from
+  // a gamepad's left stick; GetAxis eases toward the raw value (3 units/s, snapping back through 0).
+  static float GetAxis(std::string_view name);
+  static float GetAxisRaw(std::string_view name);
+
+  // Pointer: mouse as a finger (button 0), in screen pixels, origin bottom-left.
+  static Vec2 mousePosition();
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButtonUp(int button);
+  static int touchCount();
+  static Touch GetTouch(int i);
+
+  // Device tilt as gravity in device axes (g units); zero on a desktop without sensors.
+  static Vec3 acceleration();
+
+  // ---- feeding (input system, runner, tests) ---------------------------------------------------
+  // Start of a frame: clears the went-down/went-up edges and eases the axes by dt.
+  static void BeginFrame(float unscaledDt);
+  static void InjectKey(KeyCode k, bool down);
+  static void InjectMouseButton(int button, bool down);
+  static void InjectMousePosition(Vec2 p);
+  static void SetTouches(std::vector<Touch> touches);
+  static void InjectAxis(std::string_view name, float raw);  // gamepad stick; 0 clears
+  static void SetAcceleration(Vec3 a);
+  static void Reset();
+};
+
+// Vibration: gamepad rumble when one is attached, else a log line.
+namespace Handheld {
+void Vibrate();
+}
+
+// Facts about the machine the game runs on.
+namespace SystemInfo {
+int systemMemorySize();    // MB
+int graphicsMemorySize();  // MB (0 when unknown)
+int processorCount();
+// The device language as an English name ("English", "German", "Turkish", ...).
+std::string systemLanguage();
+}  // namespace SystemInfo
+
+namespace Screen {
+int width();
+int height();
+void SetSize(int w, int h);  // the window reports its drawable size here
+float dpi();
+}  // namespace Screen
+
+}  // namespace eng
