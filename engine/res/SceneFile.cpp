@@ -406,6 +406,8 @@ bool SceneBuilder::Step(size_t maxObjects) {
         m.Fail(m.file + ": a scene file is {\"name\": ..., \"settings\": {...}, \"objects\": [...]}");
         return true;
       }
+      if (m.doc.contains("name") && m.doc["name"].is_string() && m.sceneName == m.file)
+        m.sceneName = m.doc["name"].get<std::string>();
       m.scene = std::make_unique<Scene>(m.sceneName, m.buildIndex);
       if (m.doc.contains("settings")) {
         if (m.doc["settings"].is_object()) m.scene->SetSettings(m.doc["settings"]);
@@ -435,6 +437,11 @@ bool SceneBuilder::Step(size_t maxObjects) {
   }
 }
 
+void SceneBuilder::impl_for_text(const std::string& text) {
+  impl_->text = text;
+  impl_->stage = 1;
+}
+
 float SceneBuilder::progress() const {
   const Impl& m = *impl_;
   switch (m.stage) {
@@ -458,6 +465,23 @@ std::unique_ptr<Scene> BuildSceneNow(const BuildEntry& entry, std::vector<std::s
   }
   errors = b.errors();
   return b.TakeScene();
+}
+
+std::unique_ptr<Scene> BuildSceneFromText(const std::string& text, const std::string& file,
+                                          std::vector<std::string>& errors, int buildIndex) {
+  SceneBuilder b(file, file, buildIndex);
+  b.impl_for_text(text);
+  while (!b.Step(1u << 30)) {
+  }
+  errors = b.errors();
+  return b.TakeScene();
+}
+
+bool LoadSceneFromText(const std::string& text, const std::string& file, std::vector<std::string>& errors) {
+  auto scene = BuildSceneFromText(text, file, errors);
+  if (!scene) return false;
+  Engine::Get().SwapInScene(std::move(scene));
+  return true;
 }
 
 GameObject* InstantiatePrefab(std::string_view prefabPath, Transform* parent) {

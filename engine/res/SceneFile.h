@@ -57,10 +57,19 @@ class SceneBuilder {
   std::unique_ptr<Scene> TakeScene();
 
   struct Impl;
+  // Skips reading: the text is given (BuildSceneFromText).
+  void impl_for_text(const std::string& text);
 
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Builds a scene from file text held in memory (tests, tools). `file` names it in messages.
+std::unique_ptr<Scene> BuildSceneFromText(const std::string& text, const std::string& file,
+                                          std::vector<std::string>& errors, int buildIndex = -1);
+// Builds from text and makes it the active scene (Awake/OnEnable run). False, with errors, when
+// refused; the current scene then stays.
+bool LoadSceneFromText(const std::string& text, const std::string& file, std::vector<std::string>& errors);
 
 // Synchronous build; null and errors when the file is refused.
 std::unique_ptr<Scene> BuildSceneNow(const BuildEntry& entry, std::vector<std::string>& errors);
