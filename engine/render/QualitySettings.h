@@ -1,0 +1,35 @@
+#pragma once
+// Four quality levels, 0 (lowest) to 3. What each changes:
+//   level  name      particles kept   lighting            terrain detail   texture filter
+//   0      "Low"     25 %             diffuse only         every 4th post   bilinear
+//   1      "Medium"  50 %             diffuse only         every 2nd post   trilinear
+//   2      "High"    100 %            diffuse + specular   every post       trilinear
+//   3      "Ultra"   100 %            diffuse + specular   every post       anisotropic 8x
+// The camera's far clip and the fog end are the game's own per-level choice, not set here.
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct QualityLevel {
+  std::string name;
+  float particleFraction = 1.f;
+  bool specular = true;
+  int terrainStep = 1;
+  float anisotropy = 1.f;
+  bool mipmaps = true;
+};
+
+class QualitySettings {
+ public:
+  static int GetQualityLevel();
+  // Clamped to 0..3.
+  static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
+  static const std::vector<std::string>& names();
+  static const QualityLevel& current();
+  static const QualityLevel& level(int i);
+  static int count() { return 4; }
+  static void Reset();  // back to the default level (2)
+};
+
+}  // namespace eng

@@ -1,0 +1,15 @@
+#pragma once
+// Everything the renderer offers, for game code that wants it all.
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/SkidmarkStrip.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Window.h"

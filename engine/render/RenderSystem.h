@@ -1,0 +1,59 @@
+#pragma once
+// Draws the 3D scene once per frame (order 100, before the UI at 200). For every enabled camera
+// in depth order: cull the renderers (layer in cullingMask, bounds inside the frustum between near
+// and far clip), call OnWillRenderObject on the live components of each object about to be drawn,
+// then draw opaque objects (grouped by shader) and blended ones (back to front), with the linear
+// fog of RenderSettings. Terrains are drawn with the opaque pass.
+// Headless (no window) it does no GL work but still culls and makes the about-to-draw calls, so the
+// game behaves the same.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/math/Mat4.h"
+
+namespace eng {
+
+class Camera;
+class Renderer;
+class Material;
+class Mesh;
+
+class RenderSystem : public System {
+ public:
+  // Adds the system to the engine if it is not there yet (again after Engine::Reset).
+  static RenderSystem* Install();
+  static RenderSystem* Get();  // null when not installed
+
+  int order() const override { return 100; }
+  void Render() override;
+  void SceneLoaded(Scene& scene) override;
+
+  struct Stats {
+    int cameras = 0;
+    int visible = 0;    // renderer draws submitted (summed over cameras)
+    int culled = 0;
+    int drawCalls = 0;  // GL draws issued
+    int willRenderCalls = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+  // Draws one camera now (tests, tools). Frame() does this for every camera.
+  void RenderCamera(Camera& cam);
+
+ private:
+  struct DrawItem {
+    Renderer* renderer;
+    Mesh* mesh;
+    Material* material;
+    Mat4 model;
+    float sortKey;  // view depth for blended, shader kind for opaque
+  };
+  void Cull(Camera& cam, const Mat4& viewProj);
+  void Draw(Camera& cam, const Mat4& view, const Mat4& proj);
+  void DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj);
+  std::vector<DrawItem> opaque_, blended_;
+  Stats stats_;
+};
+
+}  // namespace eng

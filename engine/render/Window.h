@@ -1,0 +1,44 @@
+#pragma once
+// The one game window: SDL2 with an OpenGL 3.3 core context loaded through libepoxy.
+// Everything is static: the game has exactly one window, and code that draws asks IsOpen() first.
+// With no display (or no GL 3.3 context) Open() logs one clear line and returns false; the caller
+// then either exits with a status or runs headless.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+
+namespace eng {
+
+class Window {
+ public:
+  // visible = false makes a hidden window (tests, benchmarks): same context, nothing on screen.
+  static bool Open(int w, int h, const std::string& title, bool visible = true);
+  static bool IsOpen();
+  static void Close();
+  // Drains SDL events, hands each to the registered handlers, keeps Screen::SetSize up to date.
+  // Returns false when the player asked to quit. F11 toggles full screen. While the window is
+  // minimised or has lost focus this call blocks in SDL_WaitEvent (the game is paused) and returns
+  // once the window is back.
+  static bool PumpEvents();
+  // Input and UI register here; handlers run in the order they were added. Returns an id.
+  static int AddEventHandler(std::function<void(const SDL_Event&)> handler);
+  static void RemoveEventHandler(int id);
+  static void Swap();
+  // Drawable size in pixels (0 when closed).
+  static int width();
+  static int height();
+  static bool fullScreen();
+  static void SetFullScreen(bool on);
+  // 1 = vsync on when the driver allows it.
+  static bool SetVSync(bool on);
+  // Reads the back buffer as RGBA rows, top row first.
+  static std::vector<uint8_t> ReadPixels(int& w, int& h);
+  static bool SaveScreenshotPNG(const std::string& path);
+  // Bumped every time a GL context is created: GPU objects made in an older context are stale.
+  static uint32_t contextGeneration();
+};
+
+}  // namespace eng
