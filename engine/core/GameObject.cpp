@@ -137,6 +137,7 @@ void GameObject::MoveToScene(GameObject* go, Scene* target) {
   }
   for (GameObject* g : all) target->Adopt(from->Release(g));
   go->SetSceneRecursive(target);
+  if (!go->transform_->parent()) target->AddRoot(go);
 }
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {

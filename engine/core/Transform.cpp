@@ -159,7 +159,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject* go = gameObject();
   if (newParent) {
     Scene* target = newParent->gameObject()->scene();
-    if (target && target != go->scene()) GameObject::MoveToScene(go, target);
+    if (target && target != go->scene()) {
+      GameObject::MoveToScene(go, target);
+      target->RemoveRoot(go);
+    }
     parent_ = newParent;
     newParent->children_.push_back(this);
   } else if (Scene* s = go->scene()) {
