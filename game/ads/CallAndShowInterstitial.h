@@ -1,0 +1,22 @@
+#pragma once
+// The interstitial gate on "Canvas" of the menu and of every level: shows a ready interstitial,
+// then carries out the scene change chosen by the dispatch code on the GameEngine next to it:
+//   0 Restart()   1 LoadNextLevel()   2 ReturnToMenu()   3 no scene change (the ad only)
+// Nothing waits for the ad to close: the scene change starts under the covering ad.
+#include "engine/core/GameObject.h"
+
+class CallAndShowInterstitial : public eng::Component {
+ public:
+  eng::Ref<eng::GameObject> AdsPanel;  // hidden when no ad is ready and after dispatches but 2
+
+  void loadAds();
+  void RequestReklam(int x);
+  void RequestReklamNext(int x);
+  void DoNext();
+
+  int whatDo() const { return whatDo_; }  // the last requested code
+
+ private:
+  void ShowOrHidePanel();
+  int whatDo_ = 0;
+};
