@@ -41,6 +41,8 @@ enum : uint32_t {
   kFixedUpdate = 1u << 2,
   kWillRender = 1u << 3,
   kAnimatorIK = 1u << 4,
+  // Not a frame list: the type overrides a pointer callback (the UI routes events to it).
+  kPointer = 1u << 5,
 };
 }
 

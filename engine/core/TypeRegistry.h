@@ -183,6 +183,12 @@ template <class T> constexpr uint32_t CallbackMaskOf() {
       m |= callbacks::kWillRender;
     if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>)
       m |= callbacks::kAnimatorIK;
+    using PE = void (Component::*)(const PointerEventData&);
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerDown), PE> ||
+                  !std::is_same_v<decltype(&T::OnPointerUp), PE> ||
+                  !std::is_same_v<decltype(&T::OnPointerClick), PE> ||
+                  !std::is_same_v<decltype(&T::OnDrag), PE> || !std::is_same_v<decltype(&T::OnEndDrag), PE>)
+      m |= callbacks::kPointer;
   }
   return m;
 }
