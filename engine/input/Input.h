@@ -13,6 +13,8 @@
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
 
+union SDL_Event;
+
 namespace eng {
 
 using KeyCode = int32_t;
@@ -72,6 +74,17 @@ class Input {
   static void InjectAxis(std::string_view name, float raw);  // gamepad stick; 0 clears
   static void SetAcceleration(Vec3 a);
   static void Reset();
+
+  // One SDL event from the window's pump: keys, mouse (as finger 0), touches, game controllers
+  // (added/removed, left stick, triggers, buttons) and accelerometers. The app registers it with
+  // Window::AddEventHandler(&Input::HandleSdlEvent). Opens the controller and sensor subsystems
+  // the first time it is called.
+  static void HandleSdlEvent(const SDL_Event& e);
+  // Window coordinates (points, origin top-left) to screen pixels (origin bottom-left) for a
+  // window of winW x winH points whose drawable is Screen::width() x Screen::height() pixels.
+  static Vec2 WindowToScreen(float x, float y, int winW, int winH);
+  // True while a game controller is attached.
+  static bool gamepadConnected();
 };
 
 // Vibration: gamepad rumble when one is attached, else a log line.
@@ -82,10 +95,13 @@ void Vibrate();
 // Facts about the machine the game runs on.
 namespace SystemInfo {
 int systemMemorySize();    // MB
-int graphicsMemorySize();  // MB (0 when unknown)
+int graphicsMemorySize();  // MB (the driver's figure, else an estimate: see SystemInfo.cpp)
 int processorCount();
 // The device language as an English name ("English", "German", "Turkish", ...).
 std::string systemLanguage();
+// A locale such as "de", "de_DE.UTF-8" or "pt-BR" as an English language name; "Unknown" when
+// the language is not one we name. The C/POSIX locale counts as English.
+std::string LanguageNameOfLocale(std::string_view locale);
 }  // namespace SystemInfo
 
 namespace Screen {

@@ -1,0 +1,561 @@
+// Input state: keys, named axes, mouse, touches, tilt and the game controllers that feed them.
+//
+// Edges ("went down this frame") are stamped with the input frame they belong to instead of being
+// cleared, so an event is seen by exactly one frame whether it arrives before the frame starts
+// (the app pumps SDL, the runner or a test injects) or inside it after BeginFrame (a system that
+// pumps events in its own BeginFrame). Nothing here allocates once the game is running.
+#include "engine/input/Input.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+// Key slots: keycodes 0..255 are characters (Latin-1), the rest are scancode-based keycodes.
+constexpr int kCharSlots = 256;
+constexpr int kKeySlots = kCharSlots + SDL_NUM_SCANCODES;
+constexpr int kMouseButtons = 8;
+constexpr int kMaxFingers = 10;
+constexpr int kMaxPads = 4;
+
+// Axes ease at this many units per second toward their raw value, like stock input managers.
+constexpr float kAxisSpeed = 3.f;
+// Stick travel below this is treated as a centred stick (worn sticks rest a little off zero).
+constexpr float kStickDeadZone = 0.19f;
+
+enum Source : uint8_t { kFromKeyboard = 1, kFromPad = 2 };
+
+struct ButtonState {
+  uint8_t held = 0;  // which sources hold it (keyboard, controller)
+  uint32_t downStamp = 0;
+  uint32_t upStamp = 0;
+};
+
+struct Finger {
+  bool used = false;
+  SDL_TouchID touch = 0;
+  SDL_FingerID finger = 0;
+  Vec2 position;
+  Vec2 published;  // position at the last publish, for deltaPosition
+  bool began = false;
+  bool ended = false;
+  bool canceled = false;
+};
+
+struct Pad {
+  SDL_GameController* controller = nullptr;
+  SDL_JoystickID id = -1;
+  float stickX = 0, stickY = 0, leftTrigger = 0, rightTrigger = 0;
+};
+
+struct State {
+  std::array<ButtonState, kKeySlots> keys{};
+  std::array<ButtonState, kMouseButtons> mouse{};
+  int heldKeys = 0;     // slots with any source holding them
+  int heldButtons = 0;  // mouse buttons held
+  // Input frames seen; starts at 1 so that a zero stamp never matches.
+  uint32_t epoch = 1;
+  Vec2 mousePosition;
+  // Named axes: eased values and the analog value a controller (or the runner) injected.
+  float vertical = 0, horizontal = 0;
+  float injectedVertical = 0, injectedHorizontal = 0;
+  // Touches as the game reads them this frame, and the SDL fingers behind them.
+  std::vector<Touch> touches;
+  bool touchesFromSdl = false;
+  std::array<Finger, kMaxFingers> fingers{};
+  Vec3 acceleration;
+  std::array<Pad, kMaxPads> pads{};
+  bool devicesOpened = false;
+  std::set<std::string, std::less<>> unknownAxesLogged;
+};
+
+State& S() {
+  static State* s = [] {
+    auto* st = new State();
+    st->touches.reserve(kMaxFingers);
+    return st;
+  }();
+  return *s;
+}
+
+int SlotOf(KeyCode k) {
+  if (k > 0 && k < kCharSlots) return k;
+  if (k & SDLK_SCANCODE_MASK) {
+    const int sc = k & ~SDLK_SCANCODE_MASK;
+    if (sc > 0 && sc < SDL_NUM_SCANCODES) return kCharSlots + sc;
+  }
+  return -1;
+}
+
+// The stamp an edge gets now: inside a frame (after BeginFrame) it belongs to this frame, between
+// frames to the next one.
+uint32_t StampNow() { return Engine::Get().inFrame() ? S().epoch : S().epoch + 1; }
+bool Current(uint32_t stamp) { return stamp != 0 && (stamp == S().epoch || stamp == S().epoch + 1); }
+
+// Sets or clears one source's hold on a button and records the edges of the combined state.
+void Press(ButtonState& b, Source src, bool down, int& heldCounter) {
+  const bool was = b.held != 0;
+  if (down) b.held |= src;
+  else b.held &= static_cast<uint8_t>(~src);
+  const bool now = b.held != 0;
+  if (now == was) return;
+  if (now) {
+    b.downStamp = StampNow();
+    ++heldCounter;
+  } else {
+    b.upStamp = StampNow();
+    --heldCounter;
+  }
+}
+
+void PressKey(KeyCode k, Source src, bool down) {
+  const int slot = SlotOf(k);
+  if (slot < 0) return;
+  Press(S().keys[slot], src, down, S().heldKeys);
+}
+
+bool Held(KeyCode k) {
+  const int slot = SlotOf(k);
+  return slot >= 0 && S().keys[slot].held != 0;
+}
+
+float KeyAxis(KeyCode pos1, KeyCode pos2, KeyCode neg1, KeyCode neg2) {
+  return float(Held(pos1) || Held(pos2)) - float(Held(neg1) || Held(neg2));
+}
+
+// Several inputs on one axis: the one pushed furthest wins.
+float Strongest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+
+float RawVertical() {
+  return Strongest(KeyAxis(Key::Up, Key::W, Key::Down, Key::S), S().injectedVertical);
+}
+float RawHorizontal() {
+  return Strongest(KeyAxis(Key::Right, Key::D, Key::Left, Key::A), S().injectedHorizontal);
+}
+
+// Moves an eased axis toward its raw value; reversing direction snaps through 0 first, so a
+// player who flips from left to right does not wait for the wheel to come back to centre.
+void Ease(float& value, float raw, float dt) {
+  if (raw != 0.f && value != 0.f && (raw > 0.f) != (value > 0.f)) value = 0.f;
+  const float step = kAxisSpeed * dt;
+  if (std::fabs(raw - value) <= step) value = raw;
+  else value += raw > value ? step : -step;
+}
+
+// ---- fingers ---------------------------------------------------------------------------------
+Finger* FindFinger(SDL_TouchID t, SDL_FingerID f) {
+  for (Finger& x : S().fingers)
+    if (x.used && x.touch == t && x.finger == f) return &x;
+  return nullptr;
+}
+
+// Publishes the SDL fingers as this frame's touches: Began on the first frame, Moved or
+// Stationary after, Ended (or Canceled) on the frame after the finger left, then gone.
+void PublishFingers() {
+  State& s = S();
+  bool any = false;
+  for (const Finger& f : s.fingers) any |= f.used;
+  if (!any && !s.touchesFromSdl) return;  // touches set by the runner stay as they are
+  s.touches.clear();
+  for (int i = 0; i < kMaxFingers; ++i) {
+    Finger& f = s.fingers[i];
+    if (!f.used) continue;
+    Touch t;
+    t.fingerId = i;
+    t.position = f.position;
+    t.deltaPosition = f.position - f.published;
+    if (f.began) {
+      t.phase = TouchPhase::Began;
+      t.deltaPosition = Vec2{};
+      f.began = false;  // an end in the same frame is reported next frame
+    } else if (f.ended) {
+      t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+      f.used = false;
+    } else {
+      t.phase = (t.deltaPosition.x != 0.f || t.deltaPosition.y != 0.f) ? TouchPhase::Moved
+                                                                        : TouchPhase::Stationary;
+    }
+    f.published = f.position;
+    s.touches.push_back(t);
+  }
+  s.touchesFromSdl = !s.touches.empty();
+}
+
+Vec2 FingerToScreen(float nx, float ny) {
+  // SDL gives finger positions normalised to the window, origin top-left.
+  const float w = float(Screen::width()), h = float(Screen::height());
+  return Vec2{nx * w, (1.f - ny) * h};
+}
+
+// ---- controllers -----------------------------------------------------------------------------
+// Controller buttons onto the keyboard keys the game already listens to.
+KeyCode KeyOfPadButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_A: return Key::Space;            // handbrake
+    case SDL_CONTROLLER_BUTTON_B: return Key::Escape;           // back / close a panel
+    case SDL_CONTROLLER_BUTTON_X: return Key::I;                // engine start / stop
+    case SDL_CONTROLLER_BUTTON_Y: return Key::X;                // camera
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Key::LeftCtrl;    // gear down
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::LeftShift;  // gear up
+    case SDL_CONTROLLER_BUTTON_START: return Key::Return;
+    case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
+    default: return 0;
+  }
+}
+
+Pad* FindPad(SDL_JoystickID id) {
+  for (Pad& p : S().pads)
+    if (p.controller && p.id == id) return &p;
+  return nullptr;
+}
+
+float StickValue(int16_t v) {
+  float f = std::clamp(float(v) / 32767.f, -1.f, 1.f);
+  if (std::fabs(f) < kStickDeadZone) return 0.f;
+  // Rescale so the stick still reaches full travel past the dead zone.
+  return (f > 0 ? f - kStickDeadZone : f + kStickDeadZone) / (1.f - kStickDeadZone);
+}
+
+// The pads' analog values onto the named axes: left stick, and the triggers as gas and brake.
+void UpdatePadAxes() {
+  float v = 0, h = 0;
+  for (const Pad& p : S().pads) {
+    if (!p.controller) continue;
+    v = Strongest(v, Strongest(-p.stickY, p.rightTrigger - p.leftTrigger));
+    h = Strongest(h, p.stickX);
+  }
+  S().injectedVertical = v;
+  S().injectedHorizontal = h;
+}
+
+void ReleasePadButtons() {
+  for (ButtonState& b : S().keys) Press(b, kFromPad, false, S().heldKeys);
+}
+
+void OpenPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (FindPad(id)) return;
+  for (Pad& p : S().pads) {
+    if (p.controller) continue;
+    p = Pad{};
+    p.controller = SDL_GameControllerOpen(deviceIndex);
+    if (!p.controller) {
+      Debug::LogWarning("input: cannot open game controller ", deviceIndex, ": ", SDL_GetError());
+      return;
+    }
+    p.id = id;
+    if (SDL_GameControllerHasSensor(p.controller, SDL_SENSOR_ACCEL))
+      SDL_GameControllerSetSensorEnabled(p.controller, SDL_SENSOR_ACCEL, SDL_TRUE);
+    const char* name = SDL_GameControllerName(p.controller);
+    Debug::Log("input: game controller attached: ", name ? name : "unnamed");
+    return;
+  }
+  Debug::LogWarning("input: more than ", kMaxPads, " game controllers; ignoring one");
+}
+
+void ClosePad(SDL_JoystickID id) {
+  Pad* p = FindPad(id);
+  if (!p) return;
+  SDL_GameControllerClose(p->controller);
+  *p = Pad{};
+  ReleasePadButtons();
+  UpdatePadAxes();
+  Debug::Log("input: game controller detached");
+}
+
+void OpenDevices() {
+  State& s = S();
+  if (s.devicesOpened) return;
+  s.devicesOpened = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
+    Debug::LogWarning("input: no game controllers or sensors: ", SDL_GetError());
+    return;
+  }
+  // Controllers attached at start arrive as device-added events; accelerometers are opened here.
+  for (int i = 0; i < SDL_NumSensors(); ++i)
+    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) SDL_SensorOpen(i);
+}
+
+// SDL reports the reaction to gravity in m/s^2 (+Y up for a phone held upright); the game reads
+// gravity itself in g, so a phone held upright reads (0, -1, 0).
+Vec3 TiltFromSensor(const float* data) {
+  return Vec3{-data[0], -data[1], -data[2]} * (1.f / SDL_STANDARD_GRAVITY);
+}
+
+int MouseIndex(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return sdlButton <= kMouseButtons ? sdlButton - 1 : -1;
+  }
+}
+
+Vec2 MouseToScreen(uint32_t windowId, int x, int y) {
+  int w = 0, h = 0;
+  if (SDL_Window* win = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(win, &w, &h);
+  return Input::WindowToScreen(float(x), float(y), w, h);
+}
+
+}  // namespace
+
+// ---- keys ------------------------------------------------------------------------------------
+bool Input::GetKey(KeyCode k) { return Held(k); }
+bool Input::GetKeyDown(KeyCode k) {
+  const int slot = SlotOf(k);
+  return slot >= 0 && Current(S().keys[slot].downStamp);
+}
+bool Input::GetKeyUp(KeyCode k) {
+  const int slot = SlotOf(k);
+  return slot >= 0 && Current(S().keys[slot].upStamp);
+}
+bool Input::anyKey() { return S().heldKeys > 0 || S().heldButtons > 0; }
+
+// ---- axes ------------------------------------------------------------------------------------
+float Input::GetAxis(std::string_view name) {
+  if (name == "Vertical") return S().vertical;
+  if (name == "Horizontal") return S().horizontal;
+  return GetAxisRaw(name);
+}
+
+float Input::GetAxisRaw(std::string_view name) {
+  if (name == "Vertical") return RawVertical();
+  if (name == "Horizontal") return RawHorizontal();
+  State& s = S();
+  if (s.unknownAxesLogged.find(name) == s.unknownAxesLogged.end()) {
+    s.unknownAxesLogged.emplace(name);
+    Debug::LogWarning("input: no axis named \"", name, "\" (known: Vertical, Horizontal); reads 0");
+  }
+  return 0.f;
+}
+
+// ---- pointer ---------------------------------------------------------------------------------
+Vec2 Input::mousePosition() { return S().mousePosition; }
+bool Input::GetMouseButton(int button) {
+  return button >= 0 && button < kMouseButtons && S().mouse[button].held != 0;
+}
+bool Input::GetMouseButtonDown(int button) {
+  return button >= 0 && button < kMouseButtons && Current(S().mouse[button].downStamp);
+}
+bool Input::GetMouseButtonUp(int button) {
+  return button >= 0 && button < kMouseButtons && Current(S().mouse[button].upStamp);
+}
+int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+Touch Input::GetTouch(int i) {
+  if (i < 0 || i >= touchCount()) {
+    Debug::LogError("input: GetTouch(", i, ") with ", touchCount(), " touches");
+    return Touch{};
+  }
+  return S().touches[i];
+}
+
+Vec3 Input::acceleration() { return S().acceleration; }
+bool Input::gamepadConnected() {
+  for (const Pad& p : S().pads)
+    if (p.controller) return true;
+  return false;
+}
+
+// ---- feeding ---------------------------------------------------------------------------------
+void Input::BeginFrame(float unscaledDt) {
+  State& s = S();
+  ++s.epoch;
+  const float dt = std::isfinite(unscaledDt) && unscaledDt > 0.f ? unscaledDt : 0.f;
+  Ease(s.vertical, RawVertical(), dt);
+  Ease(s.horizontal, RawHorizontal(), dt);
+  PublishFingers();
+}
+
+void Input::InjectKey(KeyCode k, bool down) { PressKey(k, kFromKeyboard, down); }
+
+void Input::InjectMouseButton(int button, bool down) {
+  if (button < 0 || button >= kMouseButtons) return;
+  Press(S().mouse[button], kFromKeyboard, down, S().heldButtons);
+}
+
+void Input::InjectMousePosition(Vec2 p) { S().mousePosition = p; }
+
+void Input::SetTouches(std::vector<Touch> touches) {
+  State& s = S();
+  s.touches.clear();
+  for (const Touch& t : touches) s.touches.push_back(t);
+  s.touchesFromSdl = false;
+}
+
+void Input::InjectAxis(std::string_view name, float raw) {
+  if (!std::isfinite(raw)) raw = 0.f;
+  raw = std::clamp(raw, -1.f, 1.f);
+  if (name == "Vertical") S().injectedVertical = raw;
+  else if (name == "Horizontal") S().injectedHorizontal = raw;
+  else Debug::LogWarning("input: no axis named \"", name, "\" to inject into");
+}
+
+void Input::SetAcceleration(Vec3 a) { S().acceleration = a; }
+
+void Input::Reset() {
+  State& s = S();
+  s.keys.fill(ButtonState{});
+  s.mouse.fill(ButtonState{});
+  s.heldKeys = s.heldButtons = 0;
+  ++s.epoch;  // nothing stamped before the reset is current afterwards
+  ++s.epoch;
+  s.mousePosition = Vec2{};
+  s.vertical = s.horizontal = 0;
+  s.injectedVertical = s.injectedHorizontal = 0;
+  s.touches.clear();
+  s.touchesFromSdl = false;
+  s.fingers.fill(Finger{});
+  s.acceleration = Vec3{};
+  for (Pad& p : s.pads) p.stickX = p.stickY = p.leftTrigger = p.rightTrigger = 0;
+}
+
+Vec2 Input::WindowToScreen(float x, float y, int winW, int winH) {
+  const float w = float(Screen::width()), h = float(Screen::height());
+  const float sx = winW > 0 ? w / float(winW) : 1.f;
+  const float sy = winH > 0 ? h / float(winH) : 1.f;
+  // Pixel rows flip: the top row (y = 0) is row h - 1 counted from the bottom.
+  return Vec2{x * sx, h - 1.f - y * sy};
+}
+
+void Input::HandleSdlEvent(const SDL_Event& e) {
+  OpenDevices();
+  State& s = S();
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat) break;  // held state already says so
+      PressKey(e.key.keysym.sym, kFromKeyboard, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      // Keys released while another window had focus never reach us: let go of them all.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        for (ButtonState& b : s.keys) Press(b, kFromKeyboard, false, s.heldKeys);
+        for (ButtonState& b : s.mouse) Press(b, kFromKeyboard, false, s.heldButtons);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger; it comes as a touch too
+      s.mousePosition = MouseToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      s.mousePosition = MouseToScreen(e.button.windowID, e.button.x, e.button.y);
+      const int b = MouseIndex(e.button.button);
+      if (b >= 0) Press(s.mouse[b], kFromKeyboard, e.type == SDL_MOUSEBUTTONDOWN, s.heldButtons);
+      break;
+    }
+    case SDL_FINGERDOWN: {
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse, already handled
+      Finger* f = FindFinger(e.tfinger.touchId, e.tfinger.fingerId);
+      if (!f) {
+        for (Finger& x : s.fingers)
+          if (!x.used) {
+            f = &x;
+            break;
+          }
+      }
+      if (!f) break;  // more fingers than we track
+      *f = Finger{};
+      f->used = true;
+      f->touch = e.tfinger.touchId;
+      f->finger = e.tfinger.fingerId;
+      f->position = f->published = FingerToScreen(e.tfinger.x, e.tfinger.y);
+      f->began = true;
+      break;
+    }
+    case SDL_FINGERMOTION:
+      if (Finger* f = FindFinger(e.tfinger.touchId, e.tfinger.fingerId))
+        f->position = FingerToScreen(e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERUP:
+      if (Finger* f = FindFinger(e.tfinger.touchId, e.tfinger.fingerId)) {
+        f->position = FingerToScreen(e.tfinger.x, e.tfinger.y);
+        f->ended = true;
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (Pad* p = FindPad(e.caxis.which)) {
+        switch (e.caxis.axis) {
+          case SDL_CONTROLLER_AXIS_LEFTX: p->stickX = StickValue(e.caxis.value); break;
+          case SDL_CONTROLLER_AXIS_LEFTY: p->stickY = StickValue(e.caxis.value); break;
+          case SDL_CONTROLLER_AXIS_TRIGGERLEFT: p->leftTrigger = std::max(0.f, StickValue(e.caxis.value)); break;
+          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: p->rightTrigger = std::max(0.f, StickValue(e.caxis.value)); break;
+          default: break;
+        }
+        UpdatePadAxes();
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (FindPad(e.cbutton.which))
+        if (KeyCode k = KeyOfPadButton(e.cbutton.button))
+          PressKey(k, kFromPad, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERSENSORUPDATE:
+      if (e.csensor.sensor == SDL_SENSOR_ACCEL) s.acceleration = TiltFromSensor(e.csensor.data);
+      break;
+    case SDL_SENSORUPDATE:
+      if (SDL_Sensor* sensor = SDL_SensorFromInstanceID(e.sensor.which))
+        if (SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL) s.acceleration = TiltFromSensor(e.sensor.data);
+      break;
+    default: break;
+  }
+}
+
+// ---- vibration -------------------------------------------------------------------------------
+namespace Handheld {
+void Vibrate() {
+  for (const Pad& p : S().pads) {
+    if (!p.controller) continue;
+    // About as long as a phone's default buzz.
+    if (SDL_GameControllerRumble(p.controller, 0xC000, 0xFFFF, 400) == 0) return;
+    Debug::Log("Vibrate (the game controller cannot rumble)");
+    return;
+  }
+  Debug::Log("Vibrate");
+}
+}  // namespace Handheld
+
+// ---- key names -------------------------------------------------------------------------------
+namespace Key {
+KeyCode FromName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return 0;
+  // The engine's own constant names, for scripts written against them.
+  struct Alias {
+    std::string_view name;
+    KeyCode code;
+  };
+  static constexpr Alias kAliases[] = {
+      {"LeftShift", LeftShift}, {"RightShift", RightShift}, {"LeftCtrl", LeftCtrl},
+      {"LeftControl", LeftCtrl}, {"Left Control", LeftCtrl}, {"RightCtrl", SDLK_RCTRL},
+      {"RightControl", SDLK_RCTRL}, {"Right Control", SDLK_RCTRL}, {"Enter", Return},
+  };
+  for (const Alias& a : kAliases)
+    if (a.name.size() == name.size() &&
+        std::equal(name.begin(), name.end(), a.name.begin(),
+                   [](char x, char y) { return SDL_tolower(x) == SDL_tolower(y); }))
+      return a.code;
+  const std::string z(name);
+  // SDL lower-cases single letters itself and matches longer names without regard to case.
+  return SDL_GetKeyFromName(z.c_str());
+}
+}  // namespace Key
+
+}  // namespace eng
