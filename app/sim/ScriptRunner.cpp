@@ -500,14 +500,17 @@ struct ScriptRunner::Impl {
     if (!ParseTarget(pathText, t, error)) return nullptr;
     eng::GameObject* g = FindBase(t.base, error);
     for (size_t i = 0; g && i < t.chain.size(); ++i) {
+      const Segment& s = t.chain[i];
+      std::string name = s.component + "." + s.member + (s.index >= 0 ? "[" + std::to_string(s.index) + "]" : "");
       SimValue v;
-      if (!ReadMember(g, t.chain[i], v, error)) return nullptr;
+      if (!ReadMember(g, s, v, error)) return nullptr;
       if (v.kind != SimValue::Ref) {
-        error = t.chain[i].component + "." + t.chain[i].member + " is not a reference";
+        error = name + " is not a reference";
         return nullptr;
       }
+      eng::GameObject* from = g;
       g = OwnerOf(v.ref.get());
-      if (!g) error = pathText + ": the reference " + t.chain[i].component + "." + t.chain[i].member + " is None";
+      if (!g) error = "the reference " + name + " of " + ObjectPath(from) + " is None";
     }
     return g;
   }
@@ -673,9 +676,7 @@ struct ScriptRunner::Impl {
     } else if (!ToJson(v, f->typeName, j, error)) {
       return false;
     }
-    eng::LoadContext ctx;
-    ctx.file = "script";
-    ctx.where = "line " + std::to_string(line);
+    eng::LoadContext ctx;  // messages come out as ": .<field>[i]: <reason>"
     ctx.resolveObject = [this](const json& r) -> eng::GameObject* {
       if (r.is_object() && r.contains("$sim")) return OwnerOf(refSlots.at(r["$sim"].get<size_t>()).get());
       return nullptr;
@@ -683,7 +684,9 @@ struct ScriptRunner::Impl {
     f->load(c, j, ctx);
     ctx.RunDeferred();
     if (!ctx.errors.empty()) {
-      error = s.component + "." + s.member + ": " + ctx.errors.front().substr(ctx.errors.front().rfind(": ") + 2);
+      const std::string& e = ctx.errors.front();
+      size_t at = e.find(": ", 2);
+      error = s.component + "." + s.member + ": " + (at == std::string::npos ? e : e.substr(at + 2));
       return false;
     }
     return true;
@@ -992,7 +995,7 @@ struct ScriptRunner::Impl {
       float dt;
       if (!ReadDt(t, 2, dt, error)) return Fail(error);
       // Whole frames covering s (a hair of float noise does not add a frame).
-      double frames = std::ceil(s.num / dt - 1e-6);
+      double frames = std::ceil(s.num / dt - 1e-4);
       if (frames > 1e8) return Fail("seconds: too many frames");
       return Frames(static_cast<int>(frames), dt);
     }

@@ -1,0 +1,110 @@
+// scene-check as scripts/test runs it: the game's data folder must pass, a broken one must not.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string out;
+};
+
+Result SceneCheck(const std::string& dir) {
+  Result r;
+  std::string cmd = std::string(SCENE_CHECK_BIN) + " '" + dir + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class BrokenData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "scene-check-test-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+    Write("build.json", R"({ "scenes": [
+      { "index": 0, "name": "Boot", "file": "scenes/Boot.json" },
+      { "index": 1, "name": "Menu", "file": "scenes/Menu.json" },
+      { "index": 2, "name": "Loading", "file": "scenes/Loading.json" } ] })");
+    Write("scenes/Boot.json", R"({ "objects": [ { "name": "Main Camera" } ] })");
+    Write("scenes/Loading.json", R"({ "objects": [ { "name": "Canvas" } ] })");
+    Write("notes/palette.json", R"({ "colours": [1, 2, 3] })");  // not a scene: skipped
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+  fs::path dir_;
+};
+
+TEST(SceneCheckTest, GameDataIsClean) {
+  Result r = SceneCheck("data");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("clean"), std::string::npos) << r.out;
+}
+
+TEST_F(BrokenData, CleanFolderPassesAndOtherJsonIsSkipped) {
+  Write("scenes/Menu.json", R"({ "objects": [ { "name": "Canvas", "children": [ { "name": "MainMenu" } ] } ] })");
+  Result r = SceneCheck(dir_.string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("1 other files skipped"), std::string::npos) << r.out;
+}
+
+TEST_F(BrokenData, FaultsNameFileAndPlace) {
+  Write("scenes/Menu.json", R"({ "objects": [
+    { "name": "Canvas", "children": [
+      { "name": "MainMenu", "layer": 40 },
+      { "name": "Play", "components": [ { "type": "NoSuchButton" } ] } ] } ] })");
+  Write("prefabs/Crate.json", R"({ "name": "Crate", "children": [ { "name": "Lid", "scale": "big" } ] })");
+  Write("scenes/Half.json", "{ \"objects\": [\n");
+  Result r = SceneCheck(dir_.string());
+  EXPECT_EQ(r.code, 2) << r.out;
+  const char* faults[] = {
+      "scenes/Menu.json: Canvas/MainMenu: layer:",
+      "scenes/Menu.json: Canvas/Play: components[0]: unknown component type 'NoSuchButton'",
+      "prefabs/Crate.json: Crate/Lid: expected [x, y, z], got a string",
+      "scenes/Half.json: line 2",
+  };
+  for (const char* f : faults) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\nin:\n" << r.out;
+}
+
+TEST_F(BrokenData, BuildTableFaults) {
+  Write("build.json", R"({ "scenes": [
+    { "index": 0, "name": "Boot", "file": "scenes/Boot.json" },
+    { "index": 0, "name": "Boot", "file": "scenes/Gone.json" },
+    { "index": 3, "name": "Notes", "file": "notes/palette.json" },
+    { "name": "Nameless" } ] })");
+  Result r = SceneCheck(dir_.string());
+  EXPECT_EQ(r.code, 2) << r.out;
+  const char* faults[] = {
+      "build.json: scenes[1].index: index 0 is taken by scenes[0]",
+      "build.json: scenes[1].name: name \"Boot\" is taken by scenes[0]",
+      "build.json: scenes[1].file: no such file: scenes/Gone.json",
+      "build.json: scenes[2].file: notes/palette.json is not a scene",
+      "build.json: scenes[3].index: expected a whole number",
+      "build.json: scenes: no scene with build index 1",
+      "build.json: scenes: no scene named \"Loading\"",
+  };
+  for (const char* f : faults) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\nin:\n" << r.out;
+}
+
+TEST(SceneCheckTest, MissingFolderIsAnError) {
+  Result r = SceneCheck("/nonexistent/data");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("is not a folder"), std::string::npos) << r.out;
+}
+
+}  // namespace
