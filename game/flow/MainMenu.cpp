@@ -1,0 +1,160 @@
+#include "game/flow/MainMenu.h"
+
+#include <SDL2/SDL_events.h>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/services/RemoteConfig.h"
+#include "game/ads/CallAndShowInterstitial.h"
+#include "game/ads/MaxAdsInitializer.h"
+#include "game/common/Tags.h"
+#include "game/flow/StoreKeys.h"
+
+namespace PlayerPrefs = eng::PlayerPrefs;
+namespace keys = flow::keys;
+
+ENG_REGISTER(MainMenu) {
+  r.field("Stages", &MainMenu::Stages)
+      .field("Options", &MainMenu::Options)
+      .field("StageMain", &MainMenu::StageMain)
+      .field("currentStage", &MainMenu::currentStage)
+      .field("devamBut", &MainMenu::devamBut)
+      .field("adNativePanel", &MainMenu::adNativePanel)
+      .op("NewGame", &MainMenu::NewGame)
+      .op("ResumeGame", &MainMenu::ResumeGame)
+      .op("NexStage", &MainMenu::NexStage)
+      .op("CloseStages", &MainMenu::CloseStages)
+      .op("ChangeStage", &MainMenu::ChangeStage)
+      .op("OptionsToggle", &MainMenu::OptionsToggle)
+      .op("QuitGame", &MainMenu::QuitGame);
+}
+
+int MainMenu::QualityForDevice(int memoryMB, int processors) {
+  const int m = memoryMB;
+  if (m >= 5001) return 3;
+  if (m >= 4001) return 2;
+  if (m >= 3001) return 1;
+  if (m >= 1001 && processors >= 3) return 1;
+  return 0;
+}
+
+void MainMenu::OnEnable() {
+  if (auto* ads = MaxAdsInitializer::Instance()) ads->ShowBanner();
+}
+
+void MainMenu::OnDisable() {
+  if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
+}
+
+void MainMenu::Start() {
+  eng::Time::timeScale = 1.f;
+
+  if (!PlayerPrefs::HasKey(keys::Level1)) {
+    // First run: level 1 stage 0 opens and every setting gets a value.
+    PlayerPrefs::SetInt(keys::Level1, 0);
+    PlayerPrefs::SetInt(keys::Vbr, 1);
+    PlayerPrefs::SetInt(keys::Vlm, 0);
+    PlayerPrefs::SetInt(keys::Steer, 0);
+    PlayerPrefs::SetFloat(keys::Sens, 0.5f);
+    if (!PlayerPrefs::HasKey(keys::Qlty)) {
+      const int memory = eng::SystemInfo::systemMemorySize() + eng::SystemInfo::graphicsMemorySize();
+      const int level = QualityForDevice(memory, eng::SystemInfo::processorCount());
+      PlayerPrefs::SetInt(keys::Qlty, level);
+      eng::QualitySettings::SetQualityLevel(level);
+    }
+  } else {
+    // Not a first run, even when "Qlty" is missing: the absent level reads as 0 and is applied.
+    eng::QualitySettings::SetQualityLevel(PlayerPrefs::GetInt(keys::Qlty));
+    eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+  }
+
+  if (!PlayerPrefs::HasKey(keys::PlayedLastlevel) && devamBut) devamBut->SetActive(false);
+
+  if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
+}
+
+void MainMenu::Update() {
+  // Developer shortcut: wipe every stored preference (the next menu start is a first run).
+  if (eng::Input::GetKeyDown(eng::Key::X)) PlayerPrefs::DeleteAll();
+}
+
+void MainMenu::NewOrResumeAd() {
+  if (adNativePanel) adNativePanel->SetActive(false);
+  const bool flag =
+      eng::services::RemoteConfig::DefaultInstance().GetValue("ad_new_resume_game").BooleanValue();
+  eng::Debug::Log("remoteconfig ad_new_resume_game ", flag);
+  if (flag) {
+    if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->RequestReklam(3);
+  }
+}
+
+void MainMenu::NewGame() {
+  NewOrResumeAd();
+  if (currentStage >= 0 && currentStage < static_cast<int>(Stages.size()) && Stages[currentStage])
+    Stages[currentStage]->SetActive(true);
+  if (StageMain) StageMain->SetActive(true);
+}
+
+void MainMenu::ResumeGame() {
+  NewOrResumeAd();
+  // "Stage" is left alone: the player resumes the stage last played.
+  PlayerPrefs::SetInt(keys::LoadLevel, PlayerPrefs::GetInt(keys::PlayedLastlevel));
+  eng::Engine::Get().LoadScene(game::names::Loading);
+}
+
+void MainMenu::OpenStage(int stage, int level) {
+  eng::Debug::Log("Stage: ", stage, ", Level: ", level);
+  PlayerPrefs::SetInt(keys::LoadLevel, level + 1);  // build index of level L is L + 1
+  eng::Debug::Log(level + 1);
+  PlayerPrefs::SetInt(keys::Stage, stage);
+  eng::Engine::Get().LoadScene(game::names::Loading);
+}
+
+void MainMenu::ShowPage(int index) {
+  for (size_t p = 0; p < Stages.size(); ++p)
+    if (Stages[p]) Stages[p]->SetActive(static_cast<int>(p) == index);
+}
+
+void MainMenu::NexStage(int i) {
+  // Wraps to the other end only when stepping past it (a step of +2 from the next-to-last page
+  // lands on page 0, not page 1).
+  const int last = static_cast<int>(Stages.size()) - 1;
+  currentStage += i;
+  if (currentStage > last) currentStage = 0;
+  if (currentStage < 0) currentStage = last;
+  ShowPage(currentStage);
+}
+
+void MainMenu::CloseStages() {
+  ShowPage(-1);
+  if (StageMain) StageMain->SetActive(false);
+}
+
+void MainMenu::ChangeStage() {
+  if (!StageMain || StageMain->transform()->childCount() < 2) {
+    eng::Debug::LogWarning("MainMenu.ChangeStage: StageMain needs two sub-panels as its first children");
+    return;
+  }
+  eng::GameObject* first = StageMain->transform()->GetChild(0)->gameObject();
+  eng::GameObject* second = StageMain->transform()->GetChild(1)->gameObject();
+  const bool firstShown = first->activeInHierarchy();
+  first->SetActive(!firstShown);
+  second->SetActive(firstShown);
+}
+
+void MainMenu::OptionsToggle() {
+  if (Options) Options->SetActive(!Options->activeSelf());
+}
+
+void MainMenu::QuitGame() {
+  eng::Debug::Log("QuitGame");
+  // The window's event pump reports the quit to the game loop; headless there is nothing to close.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}

@@ -1,0 +1,117 @@
+#include "game/options/Options.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/QualitySettings.h"
+#include "game/common/Tags.h"
+#include "game/flow/StoreKeys.h"
+#include "game/vehicle/TRK_CarControllerV3.h"
+
+namespace PlayerPrefs = eng::PlayerPrefs;
+namespace keys = flow::keys;
+
+ENG_REGISTER(Options) {
+  r.field("sens", &Options::sens)
+      .field("quality", &Options::quality)
+      .field("volume", &Options::volume)
+      .field("vibration", &Options::vibration)
+      .field("Methods", &Options::Methods)
+      .op("ChangeSens", &Options::ChangeSens)
+      .op("ChangeQuality", &Options::ChangeQuality)
+      .op("ChangeVolume", &Options::ChangeVolume)
+      .op("ChangeVibration", &Options::ChangeVibration)
+      .op("Methoder", &Options::Methoder);
+}
+
+namespace {
+
+TRK_CarControllerV3* Truck() {
+  eng::GameObject* go = eng::GameObject::FindWithTag(game::tags::Player);
+  return go ? go->GetComponent<TRK_CarControllerV3>() : nullptr;
+}
+
+void SetInteractable(const eng::Ref<eng::Dropdown>& d, bool on) {
+  if (d) d->interactable = on;
+}
+
+}  // namespace
+
+void Options::Awake() {
+  SetInteractable(quality, false);
+  SetInteractable(volume, false);
+  SetInteractable(vibration, false);
+
+  // The slider's own handler writes the value back; the drop-downs' ignore it (not interactive);
+  // switching on the stored method's toggle runs Methoder, which stores it again and tells the truck.
+  if (sens) sens->value = PlayerPrefs::GetFloat(keys::Sens);
+  if (quality) quality->value = eng::QualitySettings::GetQualityLevel();
+  if (volume) volume->value = PlayerPrefs::GetInt(keys::Vlm);
+  if (vibration) vibration->value = PlayerPrefs::GetInt(keys::Vbr);
+  const int steer = PlayerPrefs::GetInt(keys::Steer);
+  if (steer >= 0 && steer < static_cast<int>(Methods.size()) && Methods[steer])
+    Methods[steer]->isOn = true;
+  else
+    eng::Debug::LogWarning("Options: no steering toggle for the stored method ", steer);
+
+  loaded_ = true;
+  StartCoroutine(Unlock());
+}
+
+void Options::OnEnable() {
+  // The unlock wait belongs to this component and dies when the panel is hidden; a panel closed
+  // within the wait would otherwise keep its drop-downs dead for the rest of the scene.
+  if (loaded_ && !unlocked_) StartCoroutine(Unlock());
+}
+
+eng::Routine Options::Unlock() {
+  co_await eng::WaitForSecondsRealtime{0.01f};
+  SetInteractable(quality, true);
+  SetInteractable(volume, true);
+  SetInteractable(vibration, true);
+  for (size_t i = 0; i < Methods.size() && i < 3; ++i)
+    if (Methods[i]) Methods[i]->interactable = true;
+  unlocked_ = true;
+}
+
+void Options::ChangeSens() {
+  if (sens) PlayerPrefs::SetFloat(keys::Sens, sens->value);
+}
+
+void Options::ChangeQuality() {
+  if (!quality || !quality->interactable) return;
+  const int level = quality->value;
+  eng::QualitySettings::SetQualityLevel(level);
+  PlayerPrefs::SetInt(keys::Qlty, level);
+  if (auto* car = Truck()) car->Qualiter(level);
+}
+
+void Options::ChangeVolume() {
+  if (!volume || !volume->interactable) return;
+  const int v = volume->value;
+  PlayerPrefs::SetInt(keys::Vlm, v);
+  eng::AudioListener::pause = v == 1;
+}
+
+void Options::ChangeVibration() {
+  if (!vibration || !vibration->interactable) return;
+  PlayerPrefs::SetInt(keys::Vbr, vibration->value);
+}
+
+void Options::Methoder(int y) {
+  if (y < 0 || y >= static_cast<int>(Methods.size()) || !Methods[y]) {
+    eng::Debug::LogWarning("Options.Methoder: no steering toggle ", y);
+    return;
+  }
+  if (!Methods[y]->isOn) return;  // the event of a toggle being switched off
+  for (int i = 0; i < static_cast<int>(Methods.size()); ++i) {
+    if (!Methods[i]) continue;
+    if (i == y) {
+      Methods[i]->isOn = true;
+      PlayerPrefs::SetInt(keys::Steer, y);
+      if (auto* car = Truck()) car->SteerMethod(PlayerPrefs::GetInt(keys::Steer));
+    } else {
+      Methods[i]->isOn = false;  // fires Methoder(i), which returns at once: it is off
+    }
+  }
+}
