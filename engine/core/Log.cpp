@@ -4,10 +4,12 @@
 
 #include <charconv>
 #include <deque>
+#include <mutex>
 
 namespace eng {
 namespace {
 struct LogState {
+  std::mutex m;  // one service continuation writes from a worker thread
   std::deque<std::string> lines;
   bool echo = true;
 };
@@ -34,6 +36,7 @@ std::string ToString(double v) {
 namespace Debug {
 void Write(LogLevel level, std::string line) {
   LogState& s = State();
+  std::lock_guard lock(s.m);
   if (s.echo) {
     switch (level) {
       case LogLevel::Info: spdlog::info("{}", line); break;
@@ -48,6 +51,7 @@ void Write(LogLevel level, std::string line) {
 
 std::vector<std::string> TakeLogLines() {
   LogState& s = State();
+  std::lock_guard lock(s.m);
   std::vector<std::string> out(std::make_move_iterator(s.lines.begin()),
                                std::make_move_iterator(s.lines.end()));
   s.lines.clear();
@@ -55,11 +59,15 @@ std::vector<std::string> TakeLogLines() {
 }
 
 bool LogContains(std::string_view text) {
+  std::lock_guard lock(State().m);
   for (const auto& l : State().lines)
     if (l.find(text) != std::string::npos) return true;
   return false;
 }
 
-void SetLogEcho(bool echo) { State().echo = echo; }
+void SetLogEcho(bool echo) {
+  std::lock_guard lock(State().m);
+  State().echo = echo;
+}
 
 }  // namespace eng

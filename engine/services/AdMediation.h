@@ -34,6 +34,9 @@ struct ErrorInfo {
   std::string message;
 };
 
+// The name a header bidder is given for the mediation network that receives its bids.
+inline constexpr const char* kMediationNetworkName = "mediation";
+
 // Keys of local extra parameters under which a header bidder's answer is handed to the mediation.
 inline constexpr const char* kHeaderBidResponseKey = "header_bidding_response";
 inline constexpr const char* kHeaderBidErrorKey = "header_bidding_error";
@@ -44,6 +47,9 @@ class AdMediation {
   // The service the game uses: the desktop implementation unless replaced (tests, tools).
   static AdMediation& Get();
   static void SetInstance(std::unique_ptr<AdMediation> ads);  // null: back to desktop
+  // Changes whenever SetInstance replaces the service: a subscriber that kept ids from an older
+  // instance must not unsubscribe them from the new one.
+  static int Generation();
 
   // ---- set-up ----
   virtual void SetSdkKey(const std::string& key) = 0;

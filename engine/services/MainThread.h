@@ -8,6 +8,9 @@ namespace eng::services {
 
 // Thread-safe. The function runs on the main thread at the next pump.
 void PostToMainThread(std::function<void()> f);
+// Main thread. Runs `f` on the main thread at the first pump after `seconds` of real time
+// (engine unscaled time) have passed; 0 means the next pump.
+void PostToMainThreadAfter(float seconds, std::function<void()> f);
 // Main thread: runs everything posted so far (the BeginFrame pump calls it; tests may too).
 // Returns how many ran.
 int PumpMainThread();

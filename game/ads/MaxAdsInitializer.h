@@ -8,7 +8,9 @@
 // environment, see README); fields left empty in the scene take them from there. A value of the
 // wrong form is logged by its name and ads stay off for the run: the banner never shows, no
 // interstitial is ever ready, and scene changes go ahead without ads.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 
@@ -45,7 +47,6 @@ class MaxAdsInitializer : public eng::Component {
 
  private:
   bool CheckSettings();
-  void Subscribe();
   void Unsubscribe();
 
   std::string bidderAppId;
@@ -54,7 +55,7 @@ class MaxAdsInitializer : public eng::Component {
   bool isFirstLoad_ = true;
   int maxInterstitialRetryAttempt_ = 0;
   bool adsEnabled_ = false;
-  std::vector<int> subscriptions_;  // ids on the mediation's events, dropped in OnDestroy
+  std::vector<std::function<void()>> unsubscribe_;  // undoes each event subscription
 
   static inline eng::Ref<MaxAdsInitializer> instance;
 };

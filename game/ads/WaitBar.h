@@ -3,10 +3,7 @@
 // out the pending dispatch of the CallAndShowInterstitial at the root of its hierarchy. While it
 // stays active and full it dispatches again every frame.
 #include "engine/core/GameObject.h"
-
-namespace eng::ui {
-class Image;
-}
+#include "engine/ui/Graphic.h"
 
 class WaitBar : public eng::Component {
  public:

@@ -1,0 +1,319 @@
+#include "engine/services/DesktopRemoteConfig.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace eng::services {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxKeys = 256;
+constexpr size_t kMaxKeyLength = 128;
+constexpr std::chrono::seconds kMaxThrottle{24 * 3600};
+
+// "http://host:port/path" -> ("http://host:port", "/path"); false for other schemes.
+bool SplitUrl(const std::string& url, std::string& base, std::string& path) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return false;
+  const std::string s = url.substr(0, scheme);
+  if (s != "http" && s != "https") return false;
+  const auto slash = url.find('/', scheme + 3);
+  base = url.substr(0, slash);
+  path = slash == std::string::npos ? "/" : url.substr(slash);
+  return base.size() > scheme + 3;
+}
+
+// Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
+std::chrono::seconds ParseRetryAfter(const std::string& v) {
+  if (v.empty()) return std::chrono::seconds(0);
+  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (v.size() > 9) return kMaxThrottle;
+    return std::min(std::chrono::seconds(std::atol(v.c_str())), kMaxThrottle);
+  }
+  std::tm tm{};
+  std::istringstream in(v);
+  in.imbue(std::locale::classic());
+  in >> std::get_time(&tm, "%a, %d %b %Y %H:%M:%S");
+  if (in.fail()) return std::chrono::seconds(0);
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&tm));
+  const auto delta = std::chrono::duration_cast<std::chrono::seconds>(at - std::chrono::system_clock::now());
+  return std::clamp(delta, std::chrono::seconds(0), kMaxThrottle);
+}
+
+}  // namespace
+
+DesktopRemoteConfig::DesktopRemoteConfig(RemoteConfigSettings settings) : settings_(std::move(settings)) {
+  LoadStore();
+}
+
+DesktopRemoteConfig::~DesktopRemoteConfig() = default;
+
+bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::string, std::string>& out,
+                                        std::string& reason) {
+  json j = json::parse(body, nullptr, false);
+  if (j.is_discarded()) {
+    reason = "answer is not JSON";
+    return false;
+  }
+  if (!j.is_object()) {
+    reason = "answer is not a JSON object";
+    return false;
+  }
+  if (j.size() > kMaxKeys) {
+    reason = "answer has too many keys";
+    return false;
+  }
+  std::map<std::string, std::string> values;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key().empty() || it.key().size() > kMaxKeyLength) {
+      reason = "answer has a bad key";
+      return false;
+    }
+    const json& v = it.value();
+    if (v.is_boolean()) values[it.key()] = v.get<bool>() ? "true" : "false";
+    else if (v.is_number()) values[it.key()] = v.dump();
+    else if (v.is_string()) values[it.key()] = v.get<std::string>();
+    else {
+      reason = "answer has a value that is not a boolean, number or string";
+      return false;
+    }
+  }
+  out = std::move(values);
+  return true;
+}
+
+DesktopRemoteConfig::Answer DesktopRemoteConfig::Exchange() const {
+  Answer a;
+  std::string base, path;
+  if (!SplitUrl(settings_.url, base, path)) {
+    a.reason = "the remote config URL is not an http(s) URL";
+    return a;
+  }
+  const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::duration<float>(settings_.timeoutSeconds));
+  const auto deadline = Clock::now() + limit;
+
+  httplib::Client cli(base);
+  cli.set_connection_timeout(limit);
+  cli.set_read_timeout(limit);
+  cli.set_write_timeout(limit);
+  cli.set_follow_location(false);
+  cli.set_keep_alive(false);
+
+  int status = 0;
+  std::string retryAfter, body;
+  bool tooBig = false, late = false;
+  const size_t maxBytes = settings_.maxBytes;
+  auto res = cli.Get(
+      path, httplib::Headers{{"Accept", "application/json"}},
+      [&](const httplib::Response& r) {
+        status = r.status;
+        retryAfter = r.get_header_value("Retry-After");
+        if (r.has_header("Content-Length")) {
+          const std::string cl = r.get_header_value("Content-Length");
+          if (cl.size() > 12 || std::strtoull(cl.c_str(), nullptr, 10) > maxBytes) {
+            tooBig = true;
+            return false;
+          }
+        }
+        return true;
+      },
+      [&](const char* data, size_t len) {
+        // The read time-out is per read; this bounds the whole body, so a server that drips
+        // bytes cannot keep the fetch open.
+        if (Clock::now() > deadline) {
+          late = true;
+          return false;
+        }
+        if (body.size() + len > maxBytes) {
+          tooBig = true;
+          return false;
+        }
+        body.append(data, len);
+        return true;
+      });
+
+  if (status == 429) {
+    a.kind = Answer::Throttled;
+    a.retryAfter = ParseRetryAfter(retryAfter);
+    if (a.retryAfter.count() == 0)
+      a.retryAfter = std::chrono::seconds(static_cast<long>(settings_.defaultThrottleSeconds));
+    a.reason = "HTTP 429";
+    return a;
+  }
+  if (tooBig) {
+    a.reason = "answer over " + std::to_string(maxBytes) + " bytes";
+    return a;
+  }
+  if (late || Clock::now() > deadline) {
+    a.reason = "time-out";
+    return a;
+  }
+  if (!res) {
+    const auto err = res.error();
+    a.reason = (err == httplib::Error::Read || err == httplib::Error::ConnectionTimeout)
+                   ? "time-out" : "no answer (" + httplib::to_string(err) + ")";
+    return a;
+  }
+  if (status != 200) {
+    a.reason = "HTTP " + std::to_string(status);
+    return a;
+  }
+  if (!ParseDocument(body, a.values, a.reason)) return a;
+  a.kind = Answer::Ok;
+  return a;
+}
+
+Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration) {
+  EnsureMainThreadPump();
+  const auto now = std::chrono::system_clock::now();
+  TaskSource<bool> src;
+  {
+    std::lock_guard lock(m_);
+    if (inFlight_) return current_;  // one exchange at a time; callers share it
+    // Young enough: the last fetched values stand, no request.
+    if (cacheExpiration.count() > 0 && lastSuccess_ != SystemTime{} && now - lastSuccess_ < cacheExpiration) {
+      src.SetResult(true);
+      return src.task();
+    }
+    auto fail = [&](FetchFailureReason why) {
+      info_.LastFetchStatus = FetchStatus::Failure;
+      info_.LastFetchFailureReason = why;
+      info_.FetchTime = now;
+    };
+    if (settings_.url.empty()) {
+      fail(FetchFailureReason::Error);
+      src.SetError("no remote config URL set");
+      return src.task();
+    }
+    if (info_.ThrottledEndTime != SystemTime{} && now < info_.ThrottledEndTime) {
+      fail(FetchFailureReason::Throttled);
+      src.SetError("throttled");
+      return src.task();
+    }
+    inFlight_ = true;
+    info_.LastFetchStatus = FetchStatus::Pending;
+    current_ = src.task();
+  }
+  worker_.Post([this, src]() mutable {
+    Answer a = Exchange();
+    const auto end = std::chrono::system_clock::now();
+    {
+      std::lock_guard lock(m_);
+      inFlight_ = false;
+      info_.FetchTime = end;
+      if (a.kind == Answer::Ok) {
+        fetched_ = std::move(a.values);
+        hasFetched_ = true;
+        lastSuccess_ = end;
+        info_.LastFetchStatus = FetchStatus::Success;
+      } else {
+        info_.LastFetchStatus = FetchStatus::Failure;
+        if (a.kind == Answer::Throttled) {
+          info_.LastFetchFailureReason = FetchFailureReason::Throttled;
+          info_.ThrottledEndTime = end + a.retryAfter;
+        } else {
+          info_.LastFetchFailureReason = FetchFailureReason::Error;
+        }
+      }
+    }
+    if (a.kind == Answer::Ok) {
+      src.SetResult(true);
+    } else {
+      // The reason goes to the log from the main thread; the URL is not logged (it may carry a
+      // project key in its query).
+      PostToMainThread([reason = a.reason] { Debug::LogWarning("remote config: fetch failed: ", reason); });
+      src.SetError(a.reason);
+    }
+  });
+  return src.task();
+}
+
+Task<bool> DesktopRemoteConfig::ActivateAsync() {
+  EnsureMainThreadPump();
+  TaskSource<bool> src;
+  bool changed = false;
+  {
+    std::lock_guard lock(m_);
+    if (hasFetched_) {
+      changed = fetched_ != active_;
+      active_ = fetched_;
+      hasFetched_ = false;
+    }
+  }
+  if (changed) SaveStore();
+  src.SetResult(changed);
+  return src.task();
+}
+
+ConfigValue DesktopRemoteConfig::GetValue(std::string_view key) const {
+  std::lock_guard lock(m_);
+  auto it = active_.find(std::string(key));
+  if (it == active_.end()) return ConfigValue({}, ValueSource::Static);
+  return ConfigValue(it->second, ValueSource::Remote);
+}
+
+ConfigInfo DesktopRemoteConfig::Info() const {
+  std::lock_guard lock(m_);
+  return info_;
+}
+
+void DesktopRemoteConfig::LoadStore() {
+  if (settings_.storePath.empty()) return;
+  std::ifstream in(settings_.storePath, std::ios::binary);
+  if (!in) return;  // first run
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() > settings_.maxBytes * 2) {
+    Debug::LogWarning("remote config: stored values in ", settings_.storePath, " are too large; ignored");
+    return;
+  }
+  std::map<std::string, std::string> values;
+  std::string reason;
+  json j = json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("values") || !ParseDocument(j["values"].dump(), values, reason)) {
+    Debug::LogWarning("remote config: stored values in ", settings_.storePath, " are unreadable; ignored");
+    return;
+  }
+  std::lock_guard lock(m_);
+  active_ = std::move(values);
+}
+
+void DesktopRemoteConfig::SaveStore() const {
+  if (settings_.storePath.empty()) return;
+  json j;
+  {
+    std::lock_guard lock(m_);
+    j["values"] = json::object();
+    for (const auto& [k, v] : active_) j["values"][k] = v;
+  }
+  // Write aside, then rename: a crash mid-write leaves the old file, never half of a new one.
+  namespace fs = std::filesystem;
+  const fs::path target(settings_.storePath);
+  const fs::path tmp = target.string() + ".tmp";
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << j.dump(2) << '\n';
+    if (!out.flush()) {
+      Debug::LogWarning("remote config: cannot write ", tmp.string());
+      return;
+    }
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) Debug::LogWarning("remote config: cannot replace ", target.string(), ": ", ec.message());
+}
+
+}  // namespace eng::services
