@@ -43,8 +43,7 @@ class Collider : public Component {
 
   physics_detail::Shape* shape() const { return shape_; }
 
- protected:
-  friend struct physics_detail::Shape;
+  // Internal: the physics system's record, set while enabled. Not for game code.
   physics_detail::Shape* shape_ = nullptr;
 };
 

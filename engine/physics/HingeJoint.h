@@ -40,8 +40,7 @@ class HingeJoint : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
- private:
-  friend struct physics_detail::Joint;
+  // Internal: the physics system's record, set while enabled. Not for game code.
   physics_detail::Joint* joint_ = nullptr;
 };
 

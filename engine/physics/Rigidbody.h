@@ -79,8 +79,7 @@ class Rigidbody : public Component {
 
   physics_detail::Body* body() const { return body_; }
 
- private:
-  friend struct physics_detail::Body;
+  // Internal: the physics system's record, set while enabled. Not for game code.
   physics_detail::Body* body_ = nullptr;  // owned by the physics system while enabled
 };
 

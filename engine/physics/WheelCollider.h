@@ -124,8 +124,7 @@ class WheelCollider : public Collider {
 
   physics_detail::Wheel* wheel() const { return wheel_; }
 
- private:
-  friend struct physics_detail::Wheel;
+  // Internal: the physics system's record, set while enabled. Not for game code.
   physics_detail::Wheel* wheel_ = nullptr;
 };
 

@@ -1,0 +1,158 @@
+#pragma once
+// Inside the physics layer: the Bullet objects behind the components. Not for game code.
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/HingeJoint.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+
+namespace eng::physics_detail {
+
+inline btVector3 BT(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 V(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline btQuaternion BT(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat Q(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
+
+// Collision filter groups. Static colliders never meet static colliders, kinematic bodies never
+// meet static ones (they are moved by code), and wheel probes meet only triggers.
+enum Group : int {
+  kDynamic = 1,
+  kStatic = 2,
+  kKinematic = 4,
+  kTriggerStatic = 64,
+  kTriggerBody = 128,
+  kWheelProbe = 256,
+};
+int MaskOf(int group);
+
+// What a btCollisionObject's user index says it is.
+enum ObjectKind : int { kKindBody = 1, kKindShape = 2, kKindWheel = 3 };
+
+struct Body;
+
+// Pose of an object relative to a body's object (scale applied to the position part).
+struct Pose {
+  Vec3 p;
+  Quat q;
+};
+
+struct Shape {
+  Collider* owner = nullptr;
+  Body* body = nullptr;  // the body it is compounded on (solid colliders of a body)
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionShape> inner;  // a shape the main one wraps (scaled meshes)
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::vector<float> meshVerts;
+  std::vector<int> meshTris;
+  std::vector<float> heightData;
+  // Own collision object: static colliders and every trigger.
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  bool built = false;
+  unsigned terrainVersion = 0;
+  Vec3 shapeOffset;       // shape centre relative to the collider object's origin, world-scaled local
+  Pose rel;               // relative to the body's object (body shapes and body triggers)
+  Vec3 lastPos;           // last world pose seen (static colliders)
+  Quat lastRot;
+  Vec3 lastScale;
+  float volume = 0.f;
+  bool solid() const { return !owner->isTrigger; }
+};
+
+struct Wheel {
+  WheelCollider* owner = nullptr;
+  Body* body = nullptr;
+  std::unique_ptr<btSphereShape> probeShape;
+  std::unique_ptr<btCollisionObject> probe;
+  bool inWorld = false;
+  // state
+  float omega = 0.f;       // rad/s
+  float rollAngle = 0.f;   // degrees
+  float sprungMass = 0.f;
+  float compression = 0.f;
+  bool grounded = false;
+  WheelHit hit;
+  Vec3 centerWorld;        // current wheel centre
+  Quat rotWorld;           // wheel object's rotation with steer (no roll)
+  // per-step scratch
+  Vec3 up, top, forcePoint;
+  float load = 0.f;
+  float fwdSlipStart = 0.f, sideSlipStart = 0.f;
+  btRigidBody* ground = nullptr;
+  Pose rel;
+};
+
+struct Body {
+  Rigidbody* owner = nullptr;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::vector<Shape*> shapes;     // solid children, compound child order
+  std::vector<Shape*> triggers;   // trigger colliders that belong to this body
+  std::vector<Wheel*> wheels;
+  bool inWorld = false;
+  bool dirty = true;
+  bool comExplicit = false;
+  Vec3 com;                       // local to the body's object
+  // applied settings, to notice changes
+  float appliedMass = -1.f;
+  int appliedKinematic = -1;
+  int appliedGravity = -1;
+  float appliedDrag = -1.f, appliedAngularDrag = -1.f, appliedDt = -1.f;
+  // poses of the body's object
+  Vec3 writtenPos;
+  Quat writtenRot;
+  Vec3 prevPos, curPos;
+  Quat prevRot, curRot;
+  bool hasMovePos = false, hasMoveRot = false;
+  Vec3 movePos;
+  Quat moveRot;
+  btVector3 preLin{0, 0, 0}, preAng{0, 0, 0};
+  // Object pose from the rigid body (undoing the centre of mass shift).
+  Pose ObjectPose() const;
+  void SetObjectPose(Vec3 p, Quat q);
+};
+
+struct Joint {
+  HingeJoint* owner = nullptr;
+  std::unique_ptr<btHingeConstraint> hinge;
+  Body* a = nullptr;
+  Body* b = nullptr;
+  bool inWorld = false;
+  bool dirty = true;
+};
+
+// The world, owned by PhysicsSystem.
+struct World;
+World& TheWorld();
+
+// Registration from the components.
+void AddBody(Rigidbody* r);
+void RemoveBody(Rigidbody* r);
+void AddShape(Collider* c);
+void RemoveShape(Collider* c);
+void ShapeChanged(Collider* c);
+void AddWheel(WheelCollider* w);
+void RemoveWheel(WheelCollider* w);
+void AddJoint(HingeJoint* j);
+void RemoveJoint(HingeJoint* j);
+// Brings new and changed shapes into the world (before queries and steps).
+void SyncTopology();
+void MarkTopologyDirty();
+btDiscreteDynamicsWorld* DynamicsWorld();
+// The collider behind a collision object and (for compounds) a child index.
+Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+Pose RelativePose(const Transform* t, const Transform* ancestor);
+
+// The wheel step (WheelCollider.cpp): suspension pass, then tyre pass, per body.
+void StepWheels(Body& b, float dt, Vec3 gravity);
+void ComputeSprungMasses(Body& b, Vec3 gravity);
+
+}  // namespace eng::physics_detail
