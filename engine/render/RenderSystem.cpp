@@ -328,7 +328,8 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       }
     }
     if (!mesh) return;
-    gl::SetBlended(it.material->transparent(), twoSided || it.material->transparent());
+    // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
+    gl::SetBlended(it.material->transparent(), twoSided);
     gl::UseMaterial(*it.material, it.model);
     gl::DrawMesh(*mesh);
   };

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers shared by the audio files (not for game code).
+#include <AL/al.h>
+
+#include "engine/math/Vec3.h"
+
+namespace eng::al {
+
+// Our world is left-handed (+Z forward), OpenAL's right-handed (-Z forward): flip Z going in.
+inline void SetVec(ALuint src, ALenum param, const Vec3& v) { alSource3f(src, param, v.x, v.y, -v.z); }
+
+// Brings a device voice to the state its owner wants and says whether it is still going:
+//  - not wanted: stopped;
+//  - wanted but held (paused by its source or by the listener): paused where it is, or left
+//    waiting at its start when it never began;
+//  - wanted and free to sound: playing (started or resumed).
+// A voice that reached its end by itself is no longer going.
+inline bool Drive(ALuint src, bool wanted, bool hold) {
+  ALint state = AL_INITIAL;
+  alGetSourcei(src, AL_SOURCE_STATE, &state);
+  if (!wanted) {
+    if (state == AL_PLAYING || state == AL_PAUSED) alSourceStop(src);
+    return false;
+  }
+  if (state == AL_STOPPED) return false;
+  if (hold) {
+    if (state == AL_PLAYING) alSourcePause(src);
+  } else if (state == AL_PAUSED || state == AL_INITIAL) {
+    alSourcePlay(src);
+  }
+  return true;
+}
+
+}  // namespace eng::al

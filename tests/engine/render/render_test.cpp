@@ -1,0 +1,353 @@
+// Renderer tests. The pixel tests need a display (scripts/test runs them under Xvfb) and skip with
+// a reason without one; culling, materials, meshes and effects run headless as well.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/res/SceneFile.h"
+#include "engine/render/Render.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// A component that counts the renderer's about-to-draw calls.
+class DrawCounter : public Component {
+ public:
+  int calls = 0;
+  void OnWillRenderObject() override { ++calls; }
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::Reset();
+    RenderSettings::Reset();
+    QualitySettings::Reset();
+    RenderSystem::Install();
+    Time::timeScale = 1.f;
+  }
+
+  // One hidden window for the whole program; tests that need pixels call this first.
+  static bool Display() {
+    static int state = -1;
+    if (state < 0) {
+      const char* d = std::getenv("DISPLAY");
+      state = (d && *d && Window::Open(kW, kH, "render test", false)) ? 1 : 0;
+    }
+    return state == 1;
+  }
+
+  Camera* MakeCamera(Vec3 pos, Color clear = Color::blue()) {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->tag = "MainCamera";
+    go->transform()->SetPosition(pos);
+    auto* cam = go->AddComponent<Camera>();
+    cam->clearColor = clear;
+    return cam;
+  }
+
+  MeshRenderer* MakeBox(Vec3 pos, std::shared_ptr<Material> mat, const char* mesh = "builtin:cube") {
+    GameObject* go = GameObject::Create("Box");
+    go->transform()->SetPosition(pos);
+    go->AddComponent<MeshFilter>()->mesh = Mesh::Load(mesh);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(std::move(mat));
+    return r;
+  }
+
+  static std::shared_ptr<Material> Unlit(Color c) {
+    auto m = std::make_shared<Material>(Shader::Find("Unlit/Color"));
+    m->SetColor(c);
+    return m;
+  }
+
+  // Renders one frame and reads the pixel at (x, y), y from the top.
+  Color Pixel(int x, int y) {
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    EXPECT_EQ(w, kW);
+    if (px.empty()) return Color::clear();
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
+  }
+  Color Centre() { return Pixel(kW / 2, kH / 2); }
+
+  static void ExpectNear(Color got, Color want, const char* what) {
+    EXPECT_NEAR(got.r, want.r, 0.02f) << what;
+    EXPECT_NEAR(got.g, want.g, 0.02f) << what;
+    EXPECT_NEAR(got.b, want.b, 0.02f) << what;
+  }
+};
+
+#define NEED_DISPLAY() \
+  if (!Display()) GTEST_SKIP() << "no display (DISPLAY unset or no GL 3.3 context); run under xvfb-run"
+
+TEST_F(RenderTest, BoxShowsItsColourInTheMiddleAndClearColourInTheCorner) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5});
+  MakeBox({0, 0, 0}, Unlit(Color::red()));
+  ExpectNear(Centre(), Color::red(), "centre");
+  ExpectNear(Pixel(1, 1), Color::blue(), "corner");
+}
+
+TEST_F(RenderTest, InsideACubeOnlyBackFacesAreSeenSoNothingIsDrawn) {
+  // Catches a winding/culling mistake: from inside, every face of the cube faces away.
+  NEED_DISPLAY();
+  MakeCamera({0, 0, 0});
+  auto* box = MakeBox({0, 0, 0}, Unlit(Color::red()));
+  box->transform()->SetLocalScale({4, 4, 4});
+  ExpectNear(Centre(), Color::blue(), "inside the cube");
+}
+
+TEST_F(RenderTest, TransparentBoxBlendsOverWhatIsBehind) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5}, Color::black());
+  MakeBox({0, 0, 2}, Unlit(Color::red()));
+  auto glass = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
+  glass->SetColor(Color{0, 0, 1, 0.5f});
+  glass->SetMainTexture(Texture::Load("builtin:white"));
+  MakeBox({0, 0, 0}, glass);
+  ExpectNear(Centre(), Color{0.5f, 0, 0.5f, 1}, "half blue over red");
+}
+
+TEST_F(RenderTest, Blend2TexturesShowsEachTextureAtItsEnd) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -3}, Color::black());
+  // Light straight along +Z onto the quad's front (which faces -Z).
+  GameObject* sun = GameObject::Create("Sun");
+  sun->AddComponent<Light>();
+  auto mat = std::make_shared<Material>(Shader::Find("Blend 2 Textures"));
+  mat->SetTexture("_MainTex", Texture::Create(2, 2, Color::red()));
+  mat->SetTexture("_BlendTex", Texture::Create(2, 2, Color::green()));
+  MakeBox({0, 0, 0}, mat, "builtin:quad")->transform()->SetLocalScale({3, 3, 1});
+  struct Case { float blend; bool redWins; } cases[] = {{0.f, true}, {1.f, false}};
+  for (const Case& c : cases) {
+    mat->SetFloat("_Blend", c.blend);
+    Color px = Centre();
+    if (c.redWins) EXPECT_TRUE(px.r > 0.5f && px.g < 0.25f) << "_Blend 0: " << ToString(px);
+    else EXPECT_TRUE(px.g > 0.5f && px.r < 0.25f) << "_Blend 1: " << ToString(px);
+  }
+}
+
+TEST_F(RenderTest, LinearFogEndHidesAFarObject) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, 0}, Color::black());
+  MakeBox({0, 0, 40}, Unlit(Color::white()))->transform()->SetLocalScale({10, 10, 1});
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color::green();
+  RenderSettings::fogStartDistance = 0;
+  RenderSettings::fogEndDistance = 30;  // the box is past the end: all fog
+  ExpectNear(Centre(), Color::green(), "beyond fog end");
+  RenderSettings::fogEndDistance = 1000;  // nearly clear
+  Color px = Centre();
+  EXPECT_GT(px.r, 0.9f) << ToString(px);
+}
+
+TEST_F(RenderTest, ScreenshotWritesAPng) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5});
+  Engine::Get().Frame(1.f / 60);
+  std::string path = ::testing::TempDir() + "render_shot.png";
+  ASSERT_TRUE(Window::SaveScreenshotPNG(path));
+  auto tex = Texture::Create(1, 1, Color::white());  // keep SDL_image warm; read the file back
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char sig[8] = {};
+  EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(sig[1], 'P');
+  EXPECT_EQ(sig[2], 'N');
+  EXPECT_EQ(sig[3], 'G');
+}
+
+// ---- headless: culling and the about-to-draw call --------------------------------------------
+
+TEST_F(RenderTest, AboutToDrawCallOnlyForObjectsTheCameraSees) {
+  Camera* cam = MakeCamera({0, 0, 0});
+  cam->farClipPlane = 100;
+  cam->cullingMask = ~(1 << 9);
+  struct Case { const char* what; Vec3 pos; int layer; int wantPerFrame; } cases[] = {
+      {"in front", {0, 0, 10}, 0, 1},
+      {"behind the camera", {0, 0, -10}, 0, 0},
+      {"beyond the far clip", {0, 0, 150}, 0, 0},
+      {"far off to the side", {200, 0, 10}, 0, 0},
+      {"layer not in the culling mask", {0, 0, 10}, 9, 0},
+  };
+  std::vector<DrawCounter*> counters;
+  for (const Case& c : cases) {
+    auto* r = MakeBox(c.pos, Unlit(Color::white()));
+    r->gameObject()->layer = c.layer;
+    counters.push_back(r->gameObject()->AddComponent<DrawCounter>());
+  }
+  for (int i = 0; i < 3; ++i) Engine::Get().Frame(1.f / 60);
+  for (size_t i = 0; i < counters.size(); ++i)
+    EXPECT_EQ(counters[i]->calls, cases[i].wantPerFrame * 3) << cases[i].what;
+  // A disabled renderer is not drawn, so it hears nothing either.
+  counters[0]->GetComponent<MeshRenderer>()->SetEnabled(false);
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_EQ(counters[0]->calls, 3);
+}
+
+TEST_F(RenderTest, DynamicMeshBoundsFollowReplacedVertices) {
+  Camera* cam = MakeCamera({0, 0, 0});
+  auto mesh = std::make_shared<Mesh>();
+  mesh->SetVertices({{-1, 0, 10}, {1, 0, 10}, {0, 1, 10}});
+  mesh->SetTriangles({0, 2, 1});
+  EXPECT_EQ(mesh->bounds().center, (Vec3{0, 0.5f, 10}));
+  GameObject* go = GameObject::Create("Dynamic");
+  go->AddComponent<MeshFilter>()->mesh = mesh;
+  go->AddComponent<MeshRenderer>();
+  auto* counter = go->AddComponent<DrawCounter>();
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_EQ(counter->calls, 1);
+
+  // Move the triangle behind the camera in place, then recompute: it is no longer drawn.
+  for (Vec3& v : mesh->EditVertices()) v.z = -10;
+  mesh->RecalculateBounds();
+  mesh->MarkModified();
+  EXPECT_EQ(mesh->bounds().center.z, -10);
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_EQ(counter->calls, 1);
+
+  // The renderer's world box takes the object's pose on top.
+  mesh->SetVertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}});
+  go->transform()->SetPosition({10, 0, 5});
+  go->transform()->SetLocalScale({2, 2, 2});
+  Bounds b = go->GetComponent<MeshRenderer>()->bounds();
+  EXPECT_EQ(b.min(), (Vec3{10, 0, 5}));
+  EXPECT_EQ(b.max(), (Vec3{14, 4, 5}));
+  (void)cam;
+}
+
+TEST_F(RenderTest, MaterialGivesOwnInstanceWhileSharedMaterialStaysShared) {
+  auto shared = std::make_shared<Material>(Shader::Find("Transparent/Diffuse"));
+  shared->SetColor(Color::red());
+  auto* a = MakeBox({0, 0, 5}, shared);
+  auto* b = MakeBox({0, 0, 5}, shared);
+  const auto& inst = a->material();
+  EXPECT_NE(inst, shared);
+  EXPECT_EQ(a->material(), inst) << "asked twice, one instance";
+  EXPECT_EQ(b->sharedMaterial(), shared);
+  inst->SetColor(Color{1, 0, 0, 0.2f});
+  EXPECT_EQ(shared->color().a, 1.f) << "fading the instance leaves the shared material alone";
+  EXPECT_EQ(inst->shader(), shared->shader());
+
+  // A copy of the object keeps the same mesh and the same (instance) material object.
+  GameObject* copy = Instantiate(a->gameObject());
+  auto* cr = copy->GetComponent<MeshRenderer>();
+  EXPECT_EQ(cr->sharedMaterial(), inst);
+  EXPECT_EQ(copy->GetComponent<MeshFilter>()->mesh, a->GetComponent<MeshFilter>()->mesh);
+}
+
+TEST_F(RenderTest, SceneFileNamesMeshesMaterialsAndFog) {
+  std::vector<std::string> errors;
+  const char* text = R"({
+    "name": "T", "settings": {"fog": {"enabled": true, "color": [0, 1, 0], "start": 5, "end": 28}},
+    "objects": [
+      {"name": "Wheel", "components": [
+        {"type": "MeshFilter", "mesh": "builtin:cylinder"},
+        {"type": "MeshRenderer", "materials": [
+          {"shader": "Blend 2 Textures", "floats": {"_Blend": 0.4}, "textures": {"_MainTex": "builtin:tyre", "_BlendTex": "builtin:tyre_muddy"}}]}]},
+      {"name": "Rock", "components": [{"type": "MeshFilter", "mesh": {"vertices": [0,0,0, 1,0,0, 0,1,0], "triangles": [0,2,1]}}]}
+    ]})";
+  ASSERT_TRUE(res::LoadSceneFromText(text, "t.json", errors)) << (errors.empty() ? "" : errors[0]);
+  // Engine::SceneLoaded runs for swapped-in scenes too; read back what the system took.
+  RenderSystem::Get()->SceneLoaded(Engine::Get().activeScene());
+  EXPECT_TRUE(RenderSettings::fog);
+  EXPECT_EQ(RenderSettings::fogEndDistance, 28.f);
+  auto* r = GameObject::Find("Wheel")->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(r->sharedMaterial());
+  EXPECT_EQ(r->sharedMaterial()->shader()->name(), "Blend 2 Textures");
+  EXPECT_FLOAT_EQ(r->sharedMaterial()->GetFloat("_Blend"), 0.4f);
+  EXPECT_EQ(r->sharedMaterial()->GetTexture("_BlendTex")->name(), "builtin:tyre_muddy");
+  EXPECT_EQ(GameObject::Find("Rock")->GetComponent<MeshFilter>()->mesh->vertexCount(), 3);
+
+  // Faults are refused with the place and the reason.
+  const char* bad = R"({"name": "B", "objects": [{"name": "X", "components": [
+      {"type": "MeshRenderer", "materials": [{"shader": "No Such Shader"}]}]}]})";
+  EXPECT_FALSE(res::LoadSceneFromText(bad, "bad.json", errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("No Such Shader"), std::string::npos) << errors[0];
+}
+
+TEST_F(RenderTest, MaterialPropertiesStartFromTheShader) {
+  Material snow(Shader::Find("Snow"));
+  EXPECT_TRUE(snow.HasProperty("_SnowAmount"));
+  EXPECT_TRUE(snow.HasProperty("_SnowColor"));
+  EXPECT_FALSE(snow.HasProperty("_Blend"));
+  snow.SetFloat("_SnowAmount", 12.5f);
+  snow.SetColor("_SnowColor", Color{0.9f, 0.9f, 1, 1});
+  EXPECT_EQ(snow.GetFloat("_SnowAmount"), 12.5f);
+  EXPECT_EQ(snow.GetColor("_SnowColor").b, 1.f);
+  EXPECT_EQ(Shader::Find("nope"), nullptr);
+}
+
+TEST_F(RenderTest, CameraProjectsTheViewCentreAndBack) {
+  Camera* cam = MakeCamera({0, 2, -10});
+  Vec3 v = cam->WorldToViewportPoint({0, 2, 0});
+  EXPECT_NEAR(v.x, 0.5f, 1e-5f);
+  EXPECT_NEAR(v.y, 0.5f, 1e-5f);
+  EXPECT_NEAR(v.z, 10.f, 1e-4f);
+  Vec3 right = cam->WorldToViewportPoint({3, 2, 0});
+  EXPECT_GT(right.x, 0.5f) << "+X is to the right on screen";
+  Vec3 s = cam->WorldToScreenPoint({1, 3, 5});
+  Vec3 back = cam->ScreenToWorldPoint(s);
+  EXPECT_NEAR(back.x, 1, 1e-3f);
+  EXPECT_NEAR(back.y, 3, 1e-3f);
+  EXPECT_NEAR(back.z, 5, 1e-3f);
+  Ray ray = cam->ScreenPointToRay(s);
+  Vec3 onRay = ray.GetPoint(Vec3::Distance(ray.origin, {1, 3, 5}));
+  EXPECT_NEAR(Vec3::Distance(onRay, {1, 3, 5}), 0, 1e-3f);
+  EXPECT_EQ(Camera::main(), cam);
+  cam->gameObject()->tag = "Untagged";
+  EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(RenderTest, ParticlesFollowRateAndEmissionSwitchHeadless) {
+  GameObject* go = GameObject::Create("Smoke");
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->emission.rateOverTime = 20;
+  ps->startLifetime = 10;
+  for (int i = 0; i < 60; ++i) Engine::Get().Frame(1.f / 60);
+  EXPECT_NEAR(ps->particleCount(), 20, 1);
+  ps->emission.enabled = false;
+  for (int i = 0; i < 60; ++i) Engine::Get().Frame(1.f / 60);
+  EXPECT_NEAR(ps->particleCount(), 20, 1) << "no new ones while emission is off";
+  // The lowest quality keeps a quarter of the system's cap.
+  QualitySettings::SetQualityLevel(0);
+  ps->maxParticles = 40;
+  ps->Clear();
+  ps->Emit(100);
+  EXPECT_EQ(ps->particleCount(), 10);
+  QualitySettings::SetQualityLevel(9);
+  EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
+}
+
+TEST_F(RenderTest, SkidmarksChainSectionsAndWrapTheRing) {
+  GameObject* go = GameObject::Create("Skidmarks");
+  auto* s = go->AddComponent<SkidmarkStrip>();
+  s->maxMarks = 4;
+  s->ClearMarks();
+  int a = s->AddSkidMark({0, 0, 0}, Vec3::up(), 1, -1);
+  int b = s->AddSkidMark({0, 0, 1}, Vec3::up(), 1, a);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(s->AddSkidMark({0, 0, 1.01f}, Vec3::up(), 1, b), b) << "too close to lay a new section";
+  // The quad of section b spans the mark's width across its direction.
+  const auto& v = s->mesh().vertices();
+  EXPECT_NEAR(Vec3::Distance(v[static_cast<size_t>(b) * 4 + 2], v[static_cast<size_t>(b) * 4 + 3]), s->markWidth, 1e-4f);
+  int last = b;
+  for (int i = 2; i < 6; ++i) last = s->AddSkidMark({0, 0, static_cast<float>(i)}, Vec3::up(), 0.5f, last);
+  EXPECT_EQ(s->sectionCount(), 4);
+  EXPECT_GE(last, 0);
+  EXPECT_LT(last, 4);
+  EXPECT_EQ(s->AddSkidMark({0, 0, 9}, Vec3::zero(), 1, last), -1) << "no normal";
+}
+
+}  // namespace
