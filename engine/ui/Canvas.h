@@ -32,6 +32,10 @@ class Canvas : public Component {
   bool isScreenSpace() const { return renderMode != RenderMode::WorldSpace; }
   RectTransform* rectTransform() const;
 
+  // The screen the UI lays out against: Screen's size, 1280 x 720 when nothing has set it.
+  static int ScreenWidth();
+  static int ScreenHeight();
+
   void OnEnable() override;
   void OnDisable() override;
 };

@@ -25,6 +25,9 @@ class Graphic : public Component {
   // A colour multiplied in by a control's state (pressed, disabled); set by UISystem.
   Color stateTint() const { return stateTint_; }
   void SetStateTint(Color c) { stateTint_ = c; }
+
+  // Graphics are rectangles: an object made in code gets its RectTransform here.
+  void OnEnable() override;
  private:
   Color stateTint_ = Color::white();
 };

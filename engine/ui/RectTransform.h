@@ -18,6 +18,7 @@
 // honoured: the next read of anchoredPosition, or the next layout pass, takes the new local
 // position and derives anchoredPosition from it.
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/math/Bounds.h"
 #include "engine/math/Vec2.h"
 
@@ -27,6 +28,9 @@ class Canvas;
 class RectTransform;
 
 // anchoredPosition as a field that can be written and read like a Vec2 (see Property.h).
+class AnchoredPosition;
+template <> struct Codec<AnchoredPosition>;
+
 class AnchoredPosition {
  public:
   explicit AnchoredPosition(RectTransform* owner) : owner_(owner) {}
@@ -44,6 +48,7 @@ class AnchoredPosition {
 
  private:
   friend class RectTransform;
+  friend struct Codec<AnchoredPosition>;
   RectTransform* owner_;
   Vec2 v_;
 };

@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Handle.h"
 #include "engine/math/Vec2.h"
+#include "engine/math/Vec3.h"
 
 namespace eng {
 
@@ -25,6 +26,8 @@ class Canvas;
 class Graphic;
 class Selectable;
 class GameObject;
+class RectTransform;
+class Camera;
 
 class UISystem : public System {
  public:
@@ -48,6 +51,15 @@ class UISystem : public System {
   // Lays out every active root canvas top-down.
   void LayoutAll();
 
+  // The object that takes pointer events for `go`: the nearest object from it upwards with a
+  // component that handles pointer events (null when none).
+  static GameObject* FindHandler(GameObject* go);
+  // A screen point on the plane of rt, in rt's local units (false when the plane is edge-on or
+  // behind the camera, or there is no camera for a world-space canvas).
+  static bool ScreenPointToLocalPointInRectangle(RectTransform* rt, Vec2 screen, Vec2& local);
+  // A world point of a canvas's tree in screen pixels (world-space canvases through their camera).
+  static bool WorldToScreen(Canvas* canvas, Vec3 world, Vec2& screen);
+
   // The topmost raycast target under a screen point, and the object that would take its events
   // (null when nothing there). `graphic` gets the hit graphic when non-null.
   GameObject* Pick(Vec2 screen, Graphic** graphic = nullptr);
@@ -58,6 +70,8 @@ class UISystem : public System {
   void PointerRelease(int pointerId, Vec2 screen);
   // The object that took pointer pointerId's press (null when none or released).
   GameObject* PressedObject(int pointerId) const;
+  // Where pointer pointerId is (false when it was never seen or is up).
+  bool PointerPosition(int pointerId, Vec2& out) const;
 
   // When false, BeginFrame does not read engine/input (tests driving pointers by hand).
   bool readInput = true;
@@ -86,17 +100,16 @@ class UISystem : public System {
     Vec2 position;
   };
   PointerState* FindPointer(int id, bool create);
+  void Deliver(GameObject* go, int kind, const PointerEventData& e);
+  void SortCanvases();
 
   std::vector<Canvas*> canvases_;
   std::vector<Canvas*> sorted_;
-  bool sortDirty_ = true;
   std::vector<Selectable*> selectables_;
   std::vector<PointerState> pointers_;
-  std::vector<int> seenTouches_;
   bool mouseWasDown_ = false;
   Stats stats_;
   Renderer* renderer_ = nullptr;
-  bool installedInEngine_ = false;
 };
 
 }  // namespace eng
