@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
     if (g_windowed) Window::Swap();
   }
   double allocs = static_cast<double>(bench::Allocs() - before) / frames;
+  // The render pass on its own (the rest of the frame belongs to the core loop).
+  before = bench::Allocs();
+  for (int i = 0; i < frames; ++i) RenderSystem::Get()->Render();
+  double renderAllocs = static_cast<double>(bench::Allocs() - before) / frames;
+  std::printf("render pass alone: %.2f allocations per frame\n", renderAllocs);
   std::printf("mode %s\n", g_windowed ? "window (GL)" : "headless (no display: culling only)");
   std::printf("FIGURE render_frame_us %.1f\n", rep.frameUs);
   std::printf("FIGURE render_allocs_per_frame %.2f\n", allocs);

@@ -40,8 +40,10 @@ void Camera::OnDisable() { std::erase(Cameras(), this); }
 
 const std::vector<Camera*>& Camera::allCameras() {
   auto& c = Cameras();
-  // Stable: equal depths keep the order they were enabled in.
-  std::stable_sort(c.begin(), c.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: stable (equal depths keep the order they were enabled in), allocates nothing
+  // (std::stable_sort takes a buffer every call) and there are only ever a few cameras.
+  for (size_t i = 1; i < c.size(); ++i)
+    for (size_t j = i; j > 0 && c[j]->depth < c[j - 1]->depth; --j) std::swap(c[j], c[j - 1]);
   return c;
 }
 
