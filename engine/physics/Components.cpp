@@ -192,12 +192,6 @@ Bounds Collider::bounds() const {
   }
   btVector3 mn, mx;
   s->shape->getAabb(t, mn, mx);
-  // Bullet pads boxes by the collision margin; report the shape itself.
-  float margin = float(s->shape->getMargin());
-  if (dynamic_cast<const BoxCollider*>(this)) {
-    mn += btVector3(margin, margin, margin);
-    mx -= btVector3(margin, margin, margin);
-  }
   return Bounds::FromMinMax(V(mn), V(mx));
 }
 

@@ -66,7 +66,15 @@ struct Shape {
   bool solid() const { return !owner->isTrigger; }
 };
 
+// Per-step working values of one wheel's contact.
+struct WheelScratch {
+  btVector3 rel{0, 0, 0};  // force point relative to the body's centre of mass
+  float r = 0, I = 0, mf = 0, ms = 0, Lf = 0, Ls = 0, J = 0, Js = 0, w = 0;
+  bool locked = false;
+};
+
 struct Wheel {
+  WheelScratch s;
   WheelCollider* owner = nullptr;
   Body* body = nullptr;
   std::unique_ptr<btSphereShape> probeShape;

@@ -205,17 +205,28 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     if (std::fabs(w->probeShape->getLocalScaling().x() - r) > 1e-6f) w->probeShape->setLocalScaling(btVector3(r, r, r));
   }
 
-  // Velocity change the step will bring anyway (gravity, forces so far, suspension included).
-  btVector3 dvLin(0, 0, 0), dw(0, 0, 0);
+  // Velocity the body will have after the step without tyre forces (gravity, forces so far,
+  // suspension included). The tyres then work against that, so a braked body on a slope holds.
+  btVector3 vLin = rb->getLinearVelocity(), vAng = rb->getAngularVelocity();
   if (push) {
-    dvLin = rb->getTotalForce() * rb->getInvMass() * dt;
-    if (b.owner->useGravity) dvLin += BT(gravity) * dt;
-    dw = rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * dt;
+    vLin += rb->getTotalForce() * rb->getInvMass() * dt;
+    if (b.owner->useGravity) vLin += BT(gravity) * dt;
+    vAng += rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * dt;
   }
   const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
-  float invM = float(rb->getInvMass());
+  const float invM = push ? float(rb->getInvMass()) : 0.f;
+  auto effMass = [&](const btVector3& rel, Vec3 dir) {
+    if (!push) return 1e9f;
+    btVector3 rc = rel.cross(BT(dir));
+    float k = invM + float((invI * rc).dot(rc));
+    return k > 1e-12f ? 1.f / k : 1e9f;
+  };
+  auto groundVel = [](const Wheel* w) {
+    return w->ground ? w->ground->getVelocityInLocalPoint(BT(w->hit.point) - w->ground->getWorldTransform().getOrigin())
+                     : btVector3(0, 0, 0);
+  };
 
-  // Pass 2: tyres and wheel spin.
+  // Pass 2: set up each grounded wheel's contact; spin of wheels in the air.
   for (Wheel* w : b.wheels) {
     WheelCollider* wc = w->owner;
     float r = std::max(Finite(wc->radius, 0.5f), 0.01f);
@@ -225,6 +236,8 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     float damp = std::max(Finite(wc->wheelDampingRate), 0.f);
     float w0 = w->omega;
     float w1 = (w0 + motor * dt / I) / (1.f + damp * dt / I);
+    w->s.r = r;
+    w->s.I = I;
     if (!w->grounded) {
       float dwb = Bc / I;
       w->omega = std::fabs(w1) <= dwb ? 0.f : w1 - std::copysign(dwb, w1);
@@ -237,66 +250,78 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     if (fwd.sqrMagnitude() < 0.5f) fwd = f0;
     Vec3 side = Vec3::Cross(n, fwd).normalized();
     btVector3 rel = BT(w->forcePoint) - com;
-    btVector3 v0 = rb->getVelocityInLocalPoint(rel);
-    if (w->ground) v0 -= w->ground->getVelocityInLocalPoint(BT(w->hit.point) - w->ground->getWorldTransform().getOrigin());
-    btVector3 vp = v0 + dvLin + dw.cross(rel);
+    btVector3 v0 = rb->getVelocityInLocalPoint(rel) - groundVel(w);
+    btVector3 vp = vLin + vAng.cross(rel) - groundVel(w);
     float vf0 = float(v0.dot(BT(fwd))), vs0 = float(v0.dot(BT(side)));
-    float vf = float(vp.dot(BT(fwd))), vs = float(vp.dot(BT(side)));
-    float fSlip = (w0 * r - vf0) / std::max(std::max(std::fabs(vf0), std::fabs(w0 * r)), 1.f);
-    float sSlip = std::atan(vs0 / std::max(std::fabs(vf0), 1.f));
-    // Effective mass of the body at the contact along each direction, shared among the
-    // grounded wheels so that together they do not overshoot.
-    auto effMass = [&](Vec3 dir) {
-      btVector3 rc = rel.cross(BT(dir));
-      float k = invM + float((invI * rc).dot(rc));
-      return k > 1e-12f ? 1.f / k / float(std::max(grounded, 1)) : 0.f;
-    };
-    float mf = push ? effMass(fwd) : 1e9f, ms = push ? effMass(side) : 1e9f;
-    float load = w->load;
-    float Lf = load * Peak(wc->forwardFriction, fSlip) * dt;
-    float Ls = load * Peak(wc->sidewaysFriction, sSlip) * dt;
-    float J = 0.f, w2 = w1, wPre = w1;
-    bool locked = false;
-    auto freeSolve = [&](float wStart) {
-      wPre = wStart;
-      float j = (wStart * r - vf) / (r * r / I + (mf > 0 ? 1.f / mf : 0.f));
-      J = std::clamp(j, -Lf, Lf);
-      w2 = wStart - J * r / I;
-    };
-    if (Bc > 0.f && std::fabs(w1) * I <= Bc) {
-      // The brake can hold the wheel: try the locked wheel first.
-      float Jh = std::clamp(-vf * mf, -Lf, Lf);
-      float tau = -I * w1 + Jh * r;
-      if (std::fabs(tau) <= Bc) {
-        J = Jh;
-        w2 = 0.f;
-        locked = true;
-      } else {
-        freeSolve(w1 + std::copysign(Bc, tau) / I);
-      }
-    } else {
-      freeSolve(Bc > 0.f ? w1 - std::copysign(Bc / I, w1) : w1);
-    }
-    float Js = std::clamp(-vs * ms, -Ls, Ls);
-    if (Lf > 0.f && Ls > 0.f) {
-      float e = (J / Lf) * (J / Lf) + (Js / Ls) * (Js / Ls);
-      if (e > 1.f) {
-        float s = 1.f / std::sqrt(e);
-        J *= s;
-        Js *= s;
-        if (!locked) w2 = wPre - J * r / I;
-      }
-    }
-    btVector3 F = (BT(fwd) * J + BT(side) * Js) / dt;
-    if (push) rb->applyForce(F, rel);
-    if (w->ground && w->ground->getInvMass() > 0)
-      w->ground->applyForce(-F, BT(w->hit.point) - w->ground->getWorldTransform().getOrigin());
-    w->omega = Finite(w2);
-    w->rollAngle = std::fmod(w->rollAngle + w->omega * dt * Mathf::Rad2Deg, 360.f);
+    float vf = float(vp.dot(BT(fwd)));
+    w->hit.forwardSlip = Finite((w0 * r - vf0) / std::max(std::max(std::fabs(vf0), std::fabs(w0 * r)), 1.f));
+    w->hit.sidewaysSlip = Finite(std::atan(vs0 / std::max(std::fabs(vf0), 1.f)));
     w->hit.forwardDir = fwd;
     w->hit.sidewaysDir = side;
-    w->hit.forwardSlip = Finite(fSlip);
-    w->hit.sidewaysSlip = Finite(sSlip);
+    w->s.rel = rel;
+    w->s.mf = effMass(rel, fwd);
+    w->s.ms = effMass(rel, side);
+    w->s.Lf = w->load * Peak(wc->forwardFriction, w->hit.forwardSlip) * dt;
+    w->s.Ls = w->load * Peak(wc->sidewaysFriction, w->hit.sidewaysSlip) * dt;
+    w->s.J = w->s.Js = 0.f;
+    w->s.locked = false;
+    // Brake: can it hold the wheel still against what the tyre will ask of it (this wheel's share
+    // of stopping the contact)? Then the wheel counts as locked; otherwise the brake gives its
+    // whole torque and the wheel turns freely under it.
+    float wStart = w1;
+    if (Bc > 0.f && std::fabs(w1) * I <= Bc) {
+      float Jh = std::clamp(-vf * w->s.mf / float(grounded), -w->s.Lf, w->s.Lf);
+      float tau = -I * w1 + Jh * r;
+      if (std::fabs(tau) <= Bc) w->s.locked = true;
+      else wStart = w1 + std::copysign(Bc, tau) / I;
+    } else if (Bc > 0.f) {
+      wStart = w1 - std::copysign(Bc / I, w1);
+    }
+    w->s.w = wStart;
+  }
+
+  // Pass 3: tyre impulses, a few rounds over the wheels, each working on the velocity the others
+  // leave (accumulated impulses clamped to the friction limits and ellipse).
+  for (int it = 0; it < 6; ++it) {
+    for (Wheel* w : b.wheels) {
+      if (!w->grounded) continue;
+      WheelScratch& c = w->s;
+      btVector3 v = vLin + vAng.cross(c.rel) - groundVel(w);
+      float vf = float(v.dot(BT(w->hit.forwardDir))), vs = float(v.dot(BT(w->hit.sidewaysDir)));
+      float dJ = c.locked ? -vf * c.mf : (c.w * c.r - vf) / (c.r * c.r / c.I + 1.f / c.mf);
+      float dJs = -vs * c.ms;
+      float J = c.J + dJ, Js = c.Js + dJs;
+      J = std::clamp(J, -c.Lf, c.Lf);
+      Js = std::clamp(Js, -c.Ls, c.Ls);
+      if (c.Lf > 0.f && c.Ls > 0.f) {
+        float e = (J / c.Lf) * (J / c.Lf) + (Js / c.Ls) * (Js / c.Ls);
+        if (e > 1.f) {
+          float k = 1.f / std::sqrt(e);
+          J *= k;
+          Js *= k;
+        }
+      }
+      dJ = J - c.J;
+      dJs = Js - c.Js;
+      c.J = J;
+      c.Js = Js;
+      if (!c.locked) c.w -= dJ * c.r / c.I;
+      if (push) {
+        btVector3 imp = BT(w->hit.forwardDir) * dJ + BT(w->hit.sidewaysDir) * dJs;
+        vLin += imp * invM;
+        vAng += invI * c.rel.cross(imp);
+      }
+    }
+  }
+  for (Wheel* w : b.wheels) {
+    if (!w->grounded) continue;
+    WheelScratch& c = w->s;
+    btVector3 F = (BT(w->hit.forwardDir) * c.J + BT(w->hit.sidewaysDir) * c.Js) / dt;
+    if (push) rb->applyForce(F, c.rel);
+    if (w->ground && w->ground->getInvMass() > 0)
+      w->ground->applyForce(-F, BT(w->hit.point) - w->ground->getWorldTransform().getOrigin());
+    w->omega = c.locked ? 0.f : Finite(c.w);
+    w->rollAngle = std::fmod(w->rollAngle + w->omega * dt * Mathf::Rad2Deg, 360.f);
   }
   if (push && grounded > 0) rb->activate(true);
 }
