@@ -1,0 +1,239 @@
+// Six-wheel cart on a hilly terrain: our ray-cast wheel collider against Bullet's own
+// btRaycastVehicle with the same wheels, terrain and step, in one run. Also counts heap
+// allocations (ours and Bullet's) in a steady physics step.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include "bench/AllocCounter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/Terrain.h"
+#include "engine/physics/WheelCollider.h"
+
+using namespace eng;
+
+namespace {
+
+// Bullet allocates through its own hooks, not operator new: count those too.
+void* CountedAlloc(size_t n) {
+  bench::g_allocs.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+void CountedFree(void* p) { std::free(p); }
+
+constexpr float kDt = 0.02f, kMass = 1500.f, kRadius = 0.45f, kTravel = 0.3f, kSpring = 40000.f,
+                kDamper = 4000.f;
+constexpr int kRes = 129;
+const float kAxleZ[3] = {1.6f, -0.6f, -1.8f};
+
+// The same heights for both worlds (0..1 of 20 m), from our terrain recipe.
+std::vector<float> Heights() {
+  Engine::Reset();
+  GameObject* go = GameObject::Create("T");
+  Terrain* t = go->AddComponent<Terrain>();
+  t->heightmapResolution = kRes;
+  t->size = {400, 20, 400};
+  t->recipe.hills = 0.2f;
+  t->recipe.featureSize = 50.f;
+  t->Generate();
+  return t->heights;
+}
+
+struct Ours {
+  GameObject* cart = nullptr;
+  Rigidbody* rb = nullptr;
+  std::vector<WheelCollider*> wheels;
+  float startY = 0;
+  int steps = 0;
+  void Build(const std::vector<float>& h) {
+    Engine::Reset();
+    PhysicsSystem::Install();
+    GameObject* tg = GameObject::Create("Terrain");
+    tg->transform()->SetPosition({-200, 0, -200});
+    Terrain* t = tg->AddComponent<Terrain>();
+    t->size = {400, 20, 400};
+    t->SetHeights(kRes, h);
+    tg->AddComponent<TerrainCollider>();
+    startY = t->SampleHeight({0, 0, 0}) + 1.5f;
+    cart = GameObject::Create("Cart");
+    cart->transform()->SetPosition({0, startY, 0});
+    cart->AddComponent<BoxCollider>()->size = {2.f, 0.8f, 4.5f};
+    rb = cart->AddComponent<Rigidbody>();
+    rb->mass = kMass;
+    for (int a = 0; a < 3; ++a)
+      for (int s = -1; s <= 1; s += 2) {
+        GameObject* w = GameObject::Create("W");
+        w->transform()->SetParent(cart->transform(), false);
+        w->transform()->SetLocalPosition({s * 1.f, -0.4f, kAxleZ[a]});
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->radius = kRadius;
+        wc->suspensionDistance = kTravel;
+        wc->suspensionSpring = {kSpring, kDamper, 0.5f};
+        wheels.push_back(wc);
+      }
+    for (int i = 0; i < 100; ++i) Step();  // settle
+  }
+  void Step() {
+    float steer = 20.f * std::sin(steps * 0.01f);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+      wheels[i]->motorTorque = i >= 2 ? 600.f : 0.f;
+      wheels[i]->steerAngle = i < 2 ? steer : 0.f;
+    }
+    if (++steps % 1500 == 0) {  // back to the middle before it leaves the map
+      cart->transform()->SetPositionAndRotation({0, startY, 0}, Quat::Identity());
+      rb->SetVelocity({});
+      rb->SetAngularVelocity({});
+    }
+    PhysicsSystem::Get().Step(kDt);
+  }
+};
+
+struct Theirs {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<float> data;
+  std::unique_ptr<btHeightfieldTerrainShape> terrain;
+  btCollisionObject ground;
+  btBoxShape chassisShape{btVector3(1.f, 0.4f, 2.25f)};
+  std::unique_ptr<btRigidBody> chassis;
+  std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  float startY = 0;
+  int steps = 0;
+  void Build(const std::vector<float>& h) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    data.resize(h.size());
+    float mn = 1e9f, mx = -1e9f;
+    for (size_t i = 0; i < h.size(); ++i) {
+      data[i] = h[i] * 20.f;
+      mn = std::min(mn, data[i]);
+      mx = std::max(mx, data[i]);
+    }
+    terrain = std::make_unique<btHeightfieldTerrainShape>(kRes, kRes, data.data(), mn, mx, 1, false);
+    terrain->setLocalScaling(btVector3(400.f / (kRes - 1), 1, 400.f / (kRes - 1)));
+    terrain->buildAccelerator();
+    ground.setCollisionShape(terrain.get());
+    btTransform gt;
+    gt.setIdentity();
+    gt.setOrigin(btVector3(0, (mn + mx) * 0.5f, 0));
+    ground.setWorldTransform(gt);
+    world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // Middle of the field: the same spot as ours (the field's centre sample).
+    startY = data[(kRes / 2) * kRes + kRes / 2] + 1.5f;
+    btVector3 inertia;
+    chassisShape.calculateLocalInertia(kMass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(kMass, nullptr, &chassisShape, inertia);
+    chassis = std::make_unique<btRigidBody>(info);
+    Reset();
+    chassis->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(chassis.get());
+    raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
+    btRaycastVehicle::btVehicleTuning tuning;
+    // Bullet's suspension constants are per kilogram of chassis.
+    tuning.m_suspensionStiffness = kSpring / kMass;
+    tuning.m_suspensionDamping = kDamper / kMass;
+    tuning.m_suspensionCompression = kDamper / kMass;
+    tuning.m_maxSuspensionForce = kMass * 9.81f * 4;
+    tuning.m_maxSuspensionTravelCm = kTravel * 100;
+    tuning.m_frictionSlip = 1.f;
+    vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis.get(), raycaster.get());
+    vehicle->setCoordinateSystem(0, 1, 2);
+    for (int a = 0; a < 3; ++a)
+      for (int s = -1; s <= 1; s += 2)
+        vehicle->addWheel(btVector3(s * 1.f, -0.4f, kAxleZ[a]), btVector3(0, -1, 0), btVector3(-1, 0, 0), kTravel,
+                          kRadius, tuning, a == 0);
+    world.addAction(vehicle.get());
+    for (int i = 0; i < 100; ++i) Step();
+  }
+  void Reset() {
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(btVector3(0, startY, 0));
+    chassis->setWorldTransform(t);
+    chassis->setLinearVelocity(btVector3(0, 0, 0));
+    chassis->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  void Step() {
+    float steer = 20.f * std::sin(steps * 0.01f) * 3.14159f / 180.f;
+    for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+      vehicle->applyEngineForce(i >= 2 ? 600.f / kRadius : 0.f, i);
+      vehicle->setSteeringValue(i < 2 ? steer : 0.f, i);
+    }
+    if (++steps % 1500 == 0) Reset();
+    world.stepSimulation(kDt, 0, kDt);
+  }
+};
+
+double g_oursNs = 0, g_theirsNs = 0, g_allocsPerStep = 0;
+
+void BM_OurWheelCollider(benchmark::State& state) {
+  Ours o;
+  o.Build(Heights());
+  for (auto _ : state) o.Step();
+}
+void BM_BulletRaycastVehicle(benchmark::State& state) {
+  Theirs t;
+  t.Build(Heights());
+  for (auto _ : state) t.Step();
+}
+BENCHMARK(BM_OurWheelCollider)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
+
+// Median time per step of a few interleaved rounds, so both see the same machine state.
+template <class W> double TimeSteps(W& w, int n) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) w.Step();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetLogEcho(false);
+  btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+
+  std::vector<float> h = Heights();
+  auto ours = std::make_unique<Ours>();
+  ours->Build(h);
+  auto theirs = std::make_unique<Theirs>();
+  theirs->Build(h);
+  std::vector<double> ro, rt;
+  for (int round = 0; round < 7; ++round) {
+    ro.push_back(TimeSteps(*ours, 2000));
+    rt.push_back(TimeSteps(*theirs, 2000));
+  }
+  std::sort(ro.begin(), ro.end());
+  std::sort(rt.begin(), rt.end());
+  g_oursNs = ro[ro.size() / 2];
+  g_theirsNs = rt[rt.size() / 2];
+  // Steady steps: no reset inside the window (the reset teleports, which may rebuild nothing
+  // but is not a steady step either).
+  const int n = 1000;
+  ours->steps = 1;
+  long long a0 = bench::Allocs();
+  for (int i = 0; i < n; ++i) ours->Step();
+  g_allocsPerStep = double(bench::Allocs() - a0) / n;
+  std::printf("ours %.0f ns/step, btRaycastVehicle %.0f ns/step\n", g_oursNs, g_theirsNs);
+  std::printf("FIGURE wheel_vs_raycast_vehicle %.3f\n", g_oursNs / g_theirsNs);
+  std::printf("FIGURE allocs_per_physics_step %.2f\n", g_allocsPerStep);
+  benchmark::Shutdown();
+  return 0;
+}
