@@ -65,7 +65,9 @@ class Input {
   static Vec3 acceleration();
 
   // ---- feeding (input system, runner, tests) ---------------------------------------------------
-  // Start of a frame: clears the went-down/went-up edges and eases the axes by dt.
+  // Start of a frame: ages the went-down/went-up edges and eases the axes by dt. An edge fed
+  // between frames is seen by the next frame; one fed inside a frame (after this call) by that
+  // frame. Without the input system (or calls to this) edges never age.
   static void BeginFrame(float unscaledDt);
   static void InjectKey(KeyCode k, bool down);
   static void InjectMouseButton(int button, bool down);
