@@ -108,7 +108,6 @@ void Body::SetObjectPose(Vec3 p, Quat q) {
   rb->setInterpolationWorldTransform(t);
 }
 
-static Body* BodyOf(const Rigidbody* r) { return r ? r->body() : nullptr; }
 
 // Nearest enabled body at or above t.
 static Body* NearestBody(Transform* t) {
