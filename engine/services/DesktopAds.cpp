@@ -68,6 +68,9 @@ struct DesktopAds::State {
 
   void EnsureOverlay() {
     if (root) return;
+    // Built with activation held back, then activated as one hierarchy, as scene files are:
+    // the rect transforms replace the plain ones before any component goes live.
+    Engine::Get().SuspendActivation();
     GameObject* r = GameObject::Create("AdsOverlay", &Engine::Get().persistentScene());
     r->AddComponent<RectTransform>();
     auto* canvas = r->AddComponent<Canvas>();
@@ -124,7 +127,8 @@ struct DesktopAds::State {
     AddLabel(c, "X", 40);
     i->SetActive(false);
     interstitialObj = i;
-    Refresh();
+    Engine::Get().ResumeActivation();
+    Engine::Get().ActivateHierarchy(r);
   }
 
   static void AddLabel(GameObject* parent, const char* text, int size) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/RewardedAds.h"
 #include "game/ads/WaitBar.h"
@@ -248,11 +249,15 @@ TEST_F(AdsTest, WaitBarFillsInTenSecondsOfRealTimeWhilePausedThenDispatches) {
   Level menu = MakeLevel("Menu", 1, /*withStage=*/false);
   menu.gate->RequestReklam(3);  // the pending dispatch: ad only
   menu.panel->SetActive(true);
+  eng::Engine::Get().SuspendActivation();  // the rect transform goes in before anything is live
   auto* barObj = eng::GameObject::Create("Bar");
   barObj->transform()->SetParent(menu.panel->transform()->parent(), false);
+  barObj->AddComponent<eng::RectTransform>();
   auto* image = barObj->AddComponent<eng::ui::Image>();
   auto* bar = barObj->AddComponent<WaitBar>();
   bar->Bar = image;
+  eng::Engine::Get().ResumeActivation();
+  eng::Engine::Get().ActivateHierarchy(barObj);
   eng::Time::timeScale = 0.f;
   // 0.3125 s frames: 32 of them are exactly 10 s, and 1/32 sums without rounding.
   for (int i = 0; i < 31; ++i) eng::Engine::Get().Frame(0.3125f);
