@@ -52,6 +52,11 @@ void GameObject::ReplaceTransform(std::unique_ptr<Transform> t, const TypeInfo* 
   t->type_ = type;
   t->mask_ = type ? type->callbackMask : 0;
   if (transform_) {
+    // The old transform leaves the frame lists (and the pending-Start list) before it is freed.
+    if (transform_->live_) {
+      transform_->enabled_ = false;
+      Engine::Get().RefreshComponent(transform_);
+    }
     t->TakeOver(*transform_);
     for (auto& c : components_)
       if (c.get() == transform_) {
