@@ -195,6 +195,13 @@ void RenderSystem::Render() {
     Camera* c = cams[i];
     if (c && c->isActiveAndEnabled()) RenderCamera(*c);
   }
+  if (Window::IsOpen() && stats_.cameras == 0) {
+    // No camera: a black screen rather than whatever the last frame left behind.
+    glViewport(0, 0, Window::width(), Window::height());
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   if (Window::IsOpen()) stats_.drawCalls = gl::drawCalls();
   std::erase(Renderer::all(), nullptr);
   // Forget terrains that are gone.
