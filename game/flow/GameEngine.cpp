@@ -1,0 +1,262 @@
+#include "game/flow/GameEngine.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/Texture.h"
+#include "engine/services/RemoteConfig.h"
+#include "game/ads/CallAndShowInterstitial.h"
+#include "game/ads/MaxAdsInitializer.h"
+#include "game/common/Tags.h"
+#include "game/flow/StoreKeys.h"
+#if __has_include("game/story/ImlecKaydirici.h")
+#include "game/story/ImlecKaydirici.h"
+#define FLOW_HAS_SLIDE 1
+#endif
+#include "game/vehicle/TRK_CarControllerV3.h"
+
+namespace PlayerPrefs = eng::PlayerPrefs;
+namespace keys = flow::keys;
+
+ENG_REGISTER(GameEngine) {
+  r.field("Handlegear", &GameEngine::Handlegear)
+      .field("GearStartPos", &GameEngine::GearStartPos)
+      .field("GearEndPos", &GameEngine::GearEndPos)
+      .field("ManuelStage", &GameEngine::ManuelStage)
+      .field("Stages", &GameEngine::Stages)
+      .field("Menu", &GameEngine::Menu)
+      .field("NextLevel", &GameEngine::NextLevel)
+      .field("ResumeLevel", &GameEngine::ResumeLevel)
+      .field("Options", &GameEngine::Options)
+      .field("FailedObj", &GameEngine::FailedObj)
+      .field("PassedObj", &GameEngine::PassedObj)
+      .field("Nativepanel", &GameEngine::Nativepanel)
+      .field("MaxStage", &GameEngine::MaxStage)
+      .field("Stage", &GameEngine::Stage)
+      .field("LevelNo", &GameEngine::LevelNo)
+      .field("cantclose", &GameEngine::cantclose)
+      .field("prices", &GameEngine::prices)
+      .field("dmgpen", &GameEngine::dmgpen)
+      .field("timepen", &GameEngine::timepen)
+      .field("pricet", &GameEngine::pricet)
+      .field("dmgt", &GameEngine::dmgt)
+      .field("timet", &GameEngine::timet)
+      .field("totalt", &GameEngine::totalt)
+      .field("FanTexture", &GameEngine::FanTexture)
+      .field("reloadObj", &GameEngine::reloadObj)
+      .field("TempTexture", &GameEngine::TempTexture)
+      .field("ad_win_instead_next", &GameEngine::ad_win_instead_next)
+      .field("ad_win_and_next", &GameEngine::ad_win_and_next)
+      .op("MenuToggle", &GameEngine::MenuToggle)
+      .op("OptionsTogge", &GameEngine::OptionsTogge)
+      .op("Restart", &GameEngine::Restart)
+      .op("ReturnToMenu", &GameEngine::ReturnToMenu)
+      .op("LoadNextLevel", &GameEngine::LoadNextLevel)
+      .op("FinishStage", &GameEngine::FinishStage)
+      .op("LevelFailed", &GameEngine::LevelFailed)
+      .op("ReloadCheckpoint", &GameEngine::ReloadCheckpoint)
+      .op("MakeItDouble", &GameEngine::MakeItDouble)
+      .op("finwaitersingle", &GameEngine::finwaitersingle)
+      .op("finwaiter", &GameEngine::finwaiter)
+      .op("failTimer", &GameEngine::failTimer);
+}
+
+namespace {
+
+bool Shown(const eng::Ref<eng::GameObject>& go) { return go && go->activeInHierarchy(); }
+void Show(const eng::Ref<eng::GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+void LoadLoadingScene() { eng::Engine::Get().LoadScene(game::names::Loading); }
+
+}  // namespace
+
+int GameEngine::SceneIndex() const { return gameObject()->scene()->buildIndex(); }
+
+void GameEngine::OnEnable() {
+  if (auto* ads = MaxAdsInitializer::Instance()) ads->ShowBanner();
+}
+
+void GameEngine::OnDisable() {
+  if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
+}
+
+void GameEngine::Start() {
+  if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
+
+  auto& rc = eng::services::RemoteConfig::DefaultInstance();
+  ad_win_instead_next = rc.GetValue("ad_win_instead_next").BooleanValue();
+  ad_win_and_next = rc.GetValue("ad_win_and_next").BooleanValue();
+  eng::Debug::Log("remoteconfig ad_win_instead_next ", ad_win_instead_next);
+  eng::Debug::Log("remoteconfig ad_win_and_next ", ad_win_and_next);
+
+  Stage = PlayerPrefs::GetInt(keys::Stage);
+  PlayerPrefs::SetInt(keys::PlayedLastlevel, SceneIndex());
+  eng::Time::timeScale = 1.f;
+
+  // A stored stage beyond the list shows no stage at all.
+  if (!ManuelStage)
+    for (size_t i = 0; i < Stages.size(); ++i) Show(Stages[i], static_cast<int>(i) == Stage);
+
+  MakeGearHint();
+
+  eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+}
+
+void GameEngine::MakeGearHint() {
+  if (!Handlegear || !GearStartPos || !GearEndPos) {
+    eng::Debug::LogWarning("GameEngine: Handlegear, GearStartPos and GearEndPos are needed for the gear-lever hint");
+    return;
+  }
+  eng::GameObject* hint = eng::Instantiate(Handlegear.get(), eng::Vec3::zero(), eng::Quat::Identity());
+  if (!hint) return;
+#ifdef FLOW_HAS_SLIDE
+  if (auto* slide = hint->GetComponent<ImlecKaydirici>()) {
+    slide->StartPoint = GearStartPos;
+    slide->TargetPoint = GearEndPos;
+  }
+#endif
+  hint->transform()->SetParent(GearEndPos->parent(), true);
+  hint->transform()->SetLocalScale({6.860817f, 0.7632764f, 3.03127f});
+  hint->transform()->SetPosition(GearStartPos->position());
+  eng::GameObject* truck = eng::GameObject::FindWithTag(game::tags::Player);
+  auto* car = truck ? truck->GetComponent<TRK_CarControllerV3>() : nullptr;
+  if (car) car->DikkatHandle = hint;
+  else eng::Debug::LogWarning("GameEngine: no vehicle controller on the object tagged \"Player\" for the gear-lever hint");
+  hint->SetActive(false);
+}
+
+void GameEngine::Update() {
+  // Developer shortcut: finish the stage.
+  if (eng::Input::GetKeyDown(eng::Key::N)) FinishStage();
+}
+
+void GameEngine::MenuToggle() {
+  if (Shown(Menu)) {
+    if (cantclose) return;
+    Show(Menu, false);
+    Show(Options, false);
+    Show(Nativepanel, false);
+    eng::Time::timeScale = 1.f;
+  } else {
+    Show(Menu, true);
+    Show(Nativepanel, false);
+    eng::Time::timeScale = 0.f;
+    Show(reloadObj, PlayerPrefs::HasKey(keys::PPX));
+  }
+}
+
+void GameEngine::OptionsTogge() {
+  if (Options) Options->SetActive(!Options->activeSelf());
+}
+
+void GameEngine::Restart() {
+  // "LoadLevel" still names this level and "Stage" this stage.
+  LoadLoadingScene();
+}
+
+void GameEngine::ReturnToMenu() {
+  PlayerPrefs::SetInt(keys::LoadLevel, 1);
+  LoadLoadingScene();
+}
+
+void GameEngine::LoadNextLevel() {
+  eng::Debug::Log(Stage);
+  if (Stage + 1 < MaxStage) {
+    PlayerPrefs::SetInt(keys::Stage, Stage + 1);
+    PlayerPrefs::SetInt(keys::LoadLevel, SceneIndex());
+  } else {
+    PlayerPrefs::SetInt(keys::Stage, 0);
+    PlayerPrefs::SetInt(keys::LoadLevel, SceneIndex() + 1);
+  }
+  LoadLoadingScene();
+}
+
+// ---- finish, failure, rewards --------------------------------------------------------------------
+
+void GameEngine::FinishStage() {
+  eng::Debug::Log("FinishStage HERE!");
+  if (ad_win_and_next || ad_win_instead_next) {
+    if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->RequestReklam(3);
+  }
+  if (Shown(FailedObj)) return;  // a failed stage cannot be finished
+
+  cantclose = true;
+  MenuToggle();  // opens and pauses, unless the menu is already open
+  Show(ResumeLevel, false);
+  Show(reloadObj, false);
+
+  LevelNo = SceneIndex() - 1;
+  if (Stage + 1 < MaxStage) {
+    // Never lowers: replaying an earlier stage keeps the stages already opened.
+    const std::string key = keys::LevelKey(LevelNo);
+    if (PlayerPrefs::GetInt(key) < Stage + 1) PlayerPrefs::SetInt(key, Stage + 1);
+  } else {
+    const std::string next = keys::LevelKey(LevelNo + 1);
+    if (!PlayerPrefs::HasKey(next)) PlayerPrefs::SetInt(next, 0);
+  }
+  StartCoroutine(finwaitersingle());
+}
+
+eng::Routine GameEngine::finwaitersingle() {
+  Show(PassedObj, true);
+  co_await eng::WaitForSecondsRealtime{0.5f};  // the game is paused by now
+  Show(NextLevel, true);
+}
+
+void GameEngine::LevelFailed() {
+  if (!Shown(PassedObj)) StartCoroutine(failTimer());
+}
+
+eng::Routine GameEngine::failTimer() {
+  co_await eng::WaitForSeconds{2.f};  // scaled: stands still while paused
+  cantclose = true;
+  Show(FailedObj, true);
+  Show(ResumeLevel, false);
+  MenuToggle();  // a later failure finds the menu open and not closable: nothing visible changes
+}
+
+void GameEngine::ReloadCheckpoint() {
+  PlayerPrefs::SetInt(keys::CheckPoint, 1);
+  if (auto* gate = GetComponent<CallAndShowInterstitial>()) {
+    gate->RequestReklam(0);  // shows an ad when one is ready, then restarts
+  } else {
+    eng::Debug::LogWarning("GameEngine: no CallAndShowInterstitial on \"Canvas\"; restarting directly");
+    Restart();
+  }
+}
+
+bool GameEngine::Reward(int& price, int& reward) const {
+  if (Stage < 0 || Stage >= static_cast<int>(prices.size())) {
+    eng::Debug::LogWarning("GameEngine: no price for stage ", Stage, " (", prices.size(), " prices)");
+    return false;
+  }
+  price = prices[Stage];
+  reward = price - dmgpen - timepen;
+  return true;
+}
+
+void GameEngine::MakeItDouble() {
+  // Every call adds the reward again; nothing limits it to one per finish.
+  int price = 0, reward = 0;
+  if (!Reward(price, reward)) return;
+  PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
+}
+
+eng::Routine GameEngine::finwaiter() {
+  int price = 0, reward = 0;
+  if (!Reward(price, reward)) co_return;
+  PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
+  co_await eng::WaitForSecondsRealtime{0.5f};
+  if (pricet) pricet->text = "+ " + std::to_string(price) + " " + pricet->text;
+  co_await eng::WaitForSecondsRealtime{0.1f};
+  if (dmgt) dmgt->text = "- " + std::to_string(dmgpen) + " " + dmgt->text;
+  co_await eng::WaitForSecondsRealtime{0.1f};
+  if (timet) timet->text = "- " + std::to_string(timepen) + " " + timet->text;
+  co_await eng::WaitForSecondsRealtime{0.1f};
+  if (totalt) totalt->text = totalt->text + " : " + std::to_string(reward);
+  co_await eng::WaitForSecondsRealtime{0.1f};
+}
