@@ -149,21 +149,26 @@ const json* LoadPrefabDoc(std::string_view path, std::string& err) {
 }
 
 void ReadPose(const json& node, Transform* t, LoadContext& ctx) {
+  const std::string outer = ctx.where;
   if (node.contains("position")) {
+    ctx.where = outer + ": position";
     Vec3 p = t->localPosition();
     Codec<Vec3>::Load(p, node["position"], ctx);
     t->SetLocalPosition(p);
   }
   if (node.contains("rotation")) {
+    ctx.where = outer + ": rotation";
     Quat q = t->localRotation();
     Codec<Quat>::Load(q, node["rotation"], ctx);
     t->SetLocalRotation(q);
   }
   if (node.contains("scale")) {
+    ctx.where = outer + ": scale";
     Vec3 s = t->localScale();
     Codec<Vec3>::Load(s, node["scale"], ctx);
     t->SetLocalScale(s);
   }
+  ctx.where = outer;
 }
 
 void ReadHeader(const json& node, GameObject* go, LoadContext& ctx) {

@@ -75,7 +75,7 @@ TEST_F(BrokenData, FaultsNameFileAndPlace) {
   const char* faults[] = {
       "scenes/Menu.json: Canvas/MainMenu: layer:",
       "scenes/Menu.json: Canvas/Play: components[0]: unknown component type 'NoSuchButton'",
-      "prefabs/Crate.json: Crate/Lid: expected [x, y, z], got a string",
+      "prefabs/Crate.json: Crate/Lid: scale: expected [x, y, z], got a string",
       "scenes/Half.json: line 2",
   };
   for (const char* f : faults) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\nin:\n" << r.out;
