@@ -12,10 +12,7 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
-#if __has_include("game/story/ImlecKaydirici.h")
 #include "game/story/ImlecKaydirici.h"
-#define FLOW_HAS_SLIDE 1
-#endif
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
@@ -113,12 +110,10 @@ void GameEngine::MakeGearHint() {
   }
   eng::GameObject* hint = eng::Instantiate(Handlegear.get(), eng::Vec3::zero(), eng::Quat::Identity());
   if (!hint) return;
-#ifdef FLOW_HAS_SLIDE
   if (auto* slide = hint->GetComponent<ImlecKaydirici>()) {
     slide->StartPoint = GearStartPos;
     slide->TargetPoint = GearEndPos;
   }
-#endif
   hint->transform()->SetParent(GearEndPos->parent(), true);
   hint->transform()->SetLocalScale({6.860817f, 0.7632764f, 3.03127f});
   hint->transform()->SetPosition(GearStartPos->position());
