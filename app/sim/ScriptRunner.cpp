@@ -22,22 +22,12 @@
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
 
-// Pieces written alongside this runner; each command that needs one answers "not available yet"
-// until it is in the build (the build defines these when the folder has sources).
-#if defined(TRUCK_SIM_HAVE_INPUT)
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#endif
-#if defined(TRUCK_SIM_HAVE_PHYSICS) && __has_include("engine/physics/Physics.h")
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
-#define SIM_PHYSICS 1
-#endif
-#if defined(TRUCK_SIM_HAVE_UI) && __has_include("engine/ui/UIControl.h")
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISystem.h"
-#define SIM_UI 1
-#endif
 
 namespace fs = std::filesystem;
 using eng::json;
@@ -753,16 +743,11 @@ struct ScriptRunner::Impl {
       return true;
     }
     if (!t[from].quoted && head == "text") {
-#if SIM_UI
       eng::GameObject* g = Resolve(Join(t, from + 1, to), error);
       if (!g) return false;
       v.kind = SimValue::String;
       v.str = eng::ui::TextOf(g);
       return true;
-#else
-      error = "text: not available yet";
-      return false;
-#endif
     }
     eng::GameObject* g = nullptr;
     Segment last;
@@ -1056,7 +1041,6 @@ struct ScriptRunner::Impl {
       return kAllHeld;
     }
     if (cmd == "tap") {
-#if SIM_UI
       eng::GameObject* g = Resolve(Join(t, 1, t.size()), error);
       if (!g) return Fail(error);
       // A tap that lands on nothing (an overlay took it, the control is off) is what a player
@@ -1065,12 +1049,8 @@ struct ScriptRunner::Impl {
       size_t before = logLines.size();
       if (!eng::ui::Tap(g)) NoteRefusal("tap", before);
       return kAllHeld;
-#else
-      return NotAvailable(cmd);
-#endif
     }
     if (cmd == "slide") {
-#if SIM_UI
       if (t.size() < 3) return Fail("expected slide <path> <value>");
       SimValue v;
       if (!ParseLiteral(t.back(), v, error)) return Fail(error);
@@ -1082,26 +1062,18 @@ struct ScriptRunner::Impl {
       size_t before = logLines.size();
       if (!eng::ui::Slide(g, x)) NoteRefusal("slide", before);
       return kAllHeld;
-#else
-      return NotAvailable(cmd);
-#endif
     }
     if (cmd == "key") {
       if (t.size() != 3 || (t[1].text != "down" && t[1].text != "up")) return Fail("expected key <down|up> <key>");
-#if defined(TRUCK_SIM_HAVE_INPUT)
       eng::KeyCode k = eng::Key::FromName(t[2].text);
       if (k == 0) return Fail("unknown key name '" + t[2].text + "' (SDL names: Up, Left, Space, X, ...)");
       // Outside a frame the input state stamps it for the next frame, as an SDL event would be.
       eng::Input::InjectKey(k, t[1].text == "down");
       return kAllHeld;
-#else
-      return NotAvailable(cmd);
-#endif
     }
     if (cmd == "prefs") return Prefs(t);
     if (cmd == "enter" || cmd == "exit") {
       if (t.size() != 3) return Fail("expected " + cmd + " <trigger path> <collider path> (quote paths with spaces)");
-#if SIM_PHYSICS
       eng::GameObject* trigger = Resolve(t[1].text, error);
       if (!trigger) return Fail(error);
       eng::GameObject* other = Resolve(t[2].text, error);
@@ -1114,9 +1086,6 @@ struct ScriptRunner::Impl {
         return Fail(cmd + ": " + ObjectPath(trigger) + " is not a trigger or " + ObjectPath(other) + " has no collider");
       }
       return kAllHeld;
-#else
-      return NotAvailable(cmd);
-#endif
     }
     if (cmd == "active") {
       if (t.size() < 2) return Fail("expected active <path>");
@@ -1180,16 +1149,10 @@ bool ScriptRunner::Setup(const Options& o) {
   eng::PlayerPrefs::Open(prefs);
   eng::Random::InitState(o.seed.value_or(0));
 
-#if SIM_PHYSICS
   eng::PhysicsSystem::Install();
-#endif
-#if SIM_UI
   eng::UISystem::Install();
-#endif
-#if defined(TRUCK_SIM_HAVE_INPUT)
   eng::Input::Reset();
   eng::InputSystem::Install();
-#endif
   m.PullLog();
   return true;
 }
