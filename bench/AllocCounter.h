@@ -1,6 +1,8 @@
 #pragma once
 // Counts heap allocations made through the global operator new. Include in exactly one translation
 // unit of a benchmark program (it replaces operator new/delete for the whole program).
+// The replacements pair malloc with free themselves; GCC cannot see that once they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <atomic>
 #include <cstdlib>
 #include <new>
