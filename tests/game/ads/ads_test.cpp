@@ -138,6 +138,16 @@ TEST_F(AdsTest, OneInitializerSurvivesSceneLoadsAndADuplicateGoes) {
   EXPECT_EQ(MaxAdsInitializer::Instance(), first);
 }
 
+TEST_F(AdsTest, BootSceneHandsOverToTheMenuKeepingTheAdObject) {
+  ASSERT_TRUE(eng::Engine::Get().LoadScene(0));
+  Step(0.2f);
+  EXPECT_EQ(eng::Engine::Get().activeScene().buildIndex(), 1);
+  MaxAdsInitializer* ads = MaxAdsInitializer::Instance();
+  ASSERT_NE(ads, nullptr);
+  EXPECT_EQ(ads->gameObject()->scene(), &eng::Engine::Get().persistentScene());
+  EXPECT_TRUE(ads->adsEnabled());
+}
+
 // A level's "Canvas" with its stage controller and gate, in scene `index`.
 struct Level {
   CallAndShowInterstitial* gate;

@@ -1,0 +1,11 @@
+#include "game/ads/BootHandOver.h"
+
+#include "engine/core/Engine.h"
+
+ENG_REGISTER(BootHandOver) { r.field("menuBuildIndex", &BootHandOver::menuBuildIndex); }
+
+void BootHandOver::Start() {
+  // Only while the boot scene is up (the ad set-up may already have moved this object into the
+  // surviving scene by now, so the object's own scene says nothing).
+  if (eng::Engine::Get().activeScene().buildIndex() == 0) eng::Engine::Get().LoadScene(menuBuildIndex);
+}
