@@ -117,7 +117,9 @@ TEST_F(AdsTest, SettingsOfTheWrongFormKeepAdsOffAndAreLoggedByNameOnly) {
     EXPECT_EQ(ads().loadRequests(), 0);
     EXPECT_TRUE(eng::LogContains(std::string("setting ") + field + " ("));
     for (const std::string& v : {settings.ads.sdkKey, settings.ads.bannerId, settings.bidder.appId})
-      if (!v.empty()) EXPECT_FALSE(eng::LogContains(v)) << "a value reached the log";
+      if (!v.empty()) {
+        EXPECT_FALSE(eng::LogContains(v)) << "a value reached the log";
+      }
     m->ShowBanner();
     EXPECT_FALSE(ads().bannerOnScreen());
     settings = good;
