@@ -36,7 +36,8 @@ bool CallStageController(std::string_view op) {
   GameObject* canvas = GameObject::Find(names::Canvas);
   Component* ge = FindComponent(canvas, "GameEngine");
   if (!ge) {
-    WarnOnce(std::string("No GameEngine on \"Canvas\" for ") + std::string(op));
+    // Rare (a failure), so said every time: a test level without a stage controller.
+    Debug::LogWarning("No GameEngine on \"Canvas\" for ", op);
     return false;
   }
   return CallOp(ge, op);
