@@ -55,6 +55,8 @@ class Animator : public Component {
   float GetIKPositionWeight(AvatarIKGoal g) const { return goals_[int(g)].posWeight; }
   float GetIKRotationWeight(AvatarIKGoal g) const { return goals_[int(g)].rotWeight; }
   void SetLookAtPosition(const Vec3& worldPos) { lookPos_ = worldPos; }
+  Vec3 GetLookAtPosition() const { return lookPos_; }
+  float GetLookAtWeight() const { return lookWeight_; }
   // weight: overall; headWeight: share taken by the head (the body does not turn here);
   // clampWeight: 0 free .. 1 no turn (limits the head's turn to (1 - clamp) x 90 degrees).
   void SetLookAtWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,

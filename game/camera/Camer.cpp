@@ -1,0 +1,227 @@
+#include "game/camera/Camer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "game/camera/CamCaster.h"
+#include "game/camera/CamCover.h"
+#include "game/camera/SmoothFollow.h"
+#include "game/common/Tags.h"
+
+using namespace eng;
+
+namespace game::camera {
+Vec3 PointerPosition() {
+  if (Input::touchCount() > 0) {
+    Vec2 p = Input::GetTouch(0).position;
+    return {p.x, p.y, 0.f};
+  }
+  Vec2 p = Input::mousePosition();
+  return {p.x, p.y, 0.f};
+}
+}  // namespace game::camera
+
+namespace {
+Transform* FindTransform(const char* name) {
+  GameObject* g = GameObject::Find(name);
+  if (!g) Debug::LogWarning("Camer: no object named \"", name, "\"");
+  return g ? g->transform() : nullptr;
+}
+}  // namespace
+
+SmoothFollow* Camer::Follow() {
+  if (!smooth) {
+    if (Camera* cam = Camera::main()) smooth = cam->GetComponent<SmoothFollow>();
+  }
+  return smooth.get();
+}
+
+CamCover* Camer::Cover() {
+  Camera* cam = Camera::main();
+  return cam ? cam->GetComponent<CamCover>() : nullptr;
+}
+
+void Camer::Start() {
+  // 1.
+  CamObj = FindTransform("CamObj");
+  // 2. The occlusion pair rides on the main camera.
+  if (Camera* cam = Camera::main()) {
+    if (!cam->GetComponent<CamCover>()) cam->gameObject()->AddComponent<CamCover>();
+    if (!cam->GetComponent<CamCaster>()) cam->gameObject()->AddComponent<CamCaster>();
+  } else {
+    Debug::LogWarning("Camer: no main camera");
+  }
+  // 3.
+  HeadSearch = FindTransform("CamSearchPos");
+  CamSol = FindTransform("CamSolPos");
+  CamTop = FindTransform("CamHeadPos");
+  if (CamTop && HeadSearch) CamTop->SetPositionAndRotation(HeadSearch->position(), HeadSearch->rotation());
+  // 4.
+  if (GameObject::FindWithTag(game::tags::Driver)) DriverHead = FindTransform("DriverHeadCamera");
+  // 5.
+  if (CamObj && CamObj->childCount() > 0) CamRotator = CamObj->GetChild(0);
+  else Debug::LogWarning("Camer: \"CamObj\" has no child to turn");
+  // 6.
+  ActiveSelector(0);
+  // 7. The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
+  // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride.
+  GameObject* spare = GameObject::Create("headyedek");
+  if (Transform* head = DriverHead.get()) {
+    spare->transform()->SetParent(head->root(), true);
+    spare->transform()->SetPosition(head->position() - Vec3::up() * 0.4f);
+  } else if (GameObject* truck = GameObject::FindWithTag(game::tags::Player)) {
+    Debug::Log("Camer: no driver head anchor; the head view rides above the truck");
+    spare->transform()->SetParent(truck->transform(), true);
+    spare->transform()->SetPosition(truck->transform()->position() + Vec3::up() * 1.6f);
+  }
+  spare->transform()->SetLocalEulerAngles(Vec3::zero());
+  headyedek = spare;
+  // 8.
+  startdist = 2.35f;
+  startheight = 1.38f;
+  if (SmoothFollow* f = Follow()) {
+    f->distance = startdist;
+    f->height = startheight;
+  }
+}
+
+void Camer::ActiveSelector(int x) {
+  Camera* cam = Camera::main();
+  Transform* camT = cam ? cam->transform() : nullptr;
+  SmoothFollow* follow = Follow();
+  if (x == 3) {
+    Target = nullptr;
+    lastState = 3;
+    if (follow) follow->SetEnabled(false);
+    if (camT && CamRotator) {
+      camT->SetParent(CamRotator.get(), true);
+      camT->SetLocalPosition(Vec3::zero());
+      camT->SetLocalEulerAngles(Vec3::zero());
+    }
+    if (Transform* pivot = CamObj.get()) {
+      Transform* head = DriverHead && DriverHead->gameObject()->activeInHierarchy()
+                            ? DriverHead.get()
+                            : (headyedek ? headyedek->transform() : nullptr);
+      if (head) {
+        pivot->SetParent(head, true);
+        pivot->SetLocalPosition(Vec3::zero());
+        pivot->SetLocalEulerAngles(Vec3::zero());
+      }
+    }
+    return;
+  }
+  if (follow) follow->SetEnabled(true);
+  if (camT) camT->SetParent(nullptr, true);
+  if (CamObj && CamSol) CamObj->SetParent(CamSol->parent(), true);
+  switch (x) {
+    case 2:
+      Target = HeadSearch;
+      if (follow) follow->distance = 1.5f, follow->height = 0.5f;
+      break;
+    case 1:
+      lastState = 1;
+      Target = CamTop;
+      if (follow) follow->distance = 1.5f, follow->height = 0.5f;
+      break;
+    case 0:
+      lastState = 0;
+      Target = CamSol;
+      if (CamCover* cover = Cover()) cover->work = true;
+      if (follow) follow->distance = startdist, follow->height = startheight;
+      break;
+    default:
+      Debug::LogWarning("Camer: no camera mode ", x);
+      break;
+  }
+}
+
+void Camer::CamChanger() {
+  if (CamCover* cover = Cover()) cover->work = false;
+  if (Target && Target == HeadSearch) return;  // the search view holds until the search ends
+  SmoothFollow* follow = Follow();
+  if (Target && Target == CamSol) ActiveSelector(1);
+  else if (Target && Target == CamTop) ActiveSelector(3);
+  else if (follow && !follow->enabled()) ActiveSelector(0);
+}
+
+void Camer::StartCounting() {
+  startPos = game::camera::PointerPosition();
+  Clicked = true;
+  Counter = 3.f;
+}
+
+void Camer::StopCount() { Clicked = false; }
+
+void Camer::Update() {
+  const float dt = Time::deltaTime;
+  // 1. Developer shortcut: the head view from any mode.
+  if (Input::GetKeyDown(Key::X)) ActiveSelector(3);
+
+  // 2. Pivot glide, with a snap once close.
+  if (Transform* target = Target.get(); target && CamObj) {
+    Transform* pivot = CamObj.get();
+    if (Vec3::Distance(pivot->position(), target->position()) > 0.05f)
+      pivot->SetPosition(Vec3::Lerp(pivot->position(), target->position(), 5.f * dt));
+    else
+      pivot->SetPosition(target->position());
+    if (Vec3::Angle(target->forward(), pivot->forward()) > 3.f)
+      pivot->SetRotation(Quat::Lerp(pivot->rotation(), target->rotation(), 10.f * dt));
+    else
+      pivot->SetRotation(target->rotation());
+  }
+
+  Transform* rot = CamRotator.get();
+  if (!rot) return;
+  if (Clicked) {
+    // 3. Drag turn: pointer moving toward smaller screen x turns the yaw up.
+    const Vec3 p = game::camera::PointerPosition();
+    float yaw = rot->localEulerAngles().y + (startPos.x - p.x) * dt;
+    if (lastState == 3) {
+      // Head view: keep the look inside the cab's window. A yaw that jumps into 40..320 in one
+      // frame is left alone.
+      if (yaw > 320.f && yaw < 360.f) yaw = Mathf::Clamp(yaw, 325.f, 360.f);
+      else if (yaw < 40.f) yaw = Mathf::Clamp(yaw, -1.f, 35.f);
+    }
+    rot->SetLocalEulerAngles({0.f, yaw, 0.f});
+    startPos = p;
+    return;
+  }
+  // 4. Spring-back, 3 s after the release, at 40 deg/s toward the nearer of 0 and 360.
+  if (Counter > 0.f) {
+    Counter -= dt;
+    return;
+  }
+  Vec3 e = rot->localEulerAngles();
+  if (e.y != 0.f) {
+    // x and z are 0 by construction, but read back as 359.99.. after rounding; take them as
+    // signed so the step does not swing them the long way round.
+    e.x = Mathf::DeltaAngle(0.f, e.x);
+    e.z = Mathf::DeltaAngle(0.f, e.z);
+    const Vec3 to = e.y <= 180.f ? Vec3::zero() : Vec3{0.f, 360.f, 0.f};
+    rot->SetLocalEulerAngles(Vec3::MoveTowards(e, to, 40.f * dt));
+  }
+}
+
+ENG_REGISTER(Camer) {
+  r.field("HeadSearch", &Camer::HeadSearch)
+      .field("CamSol", &Camer::CamSol)
+      .field("CamTop", &Camer::CamTop)
+      .field("CamObj", &Camer::CamObj)
+      .field("Target", &Camer::Target)
+      .field("DriverHead", &Camer::DriverHead)
+      .field("CamRotator", &Camer::CamRotator)
+      .field("lastState", &Camer::lastState)
+      .field("startPos", &Camer::startPos)
+      .field("Clicked", &Camer::Clicked)
+      .field("Counter", &Camer::Counter)
+      .field("headyedek", &Camer::headyedek)
+      .field("smooth", &Camer::smooth)
+      .field("startdist", &Camer::startdist)
+      .field("startheight", &Camer::startheight)
+      .op("ActiveSelector", &Camer::ActiveSelector)
+      .op("CamChanger", &Camer::CamChanger)
+      .op("StartCounting", &Camer::StartCounting)
+      .op("StopCount", &Camer::StopCount);
+}

@@ -1,0 +1,103 @@
+#include "game/camera/IKControl.h"
+
+#include "engine/core/Time.h"
+#include "game/common/Tags.h"
+#include "game/winch/Hooker.h"
+
+using namespace eng;
+
+void IKControl::Start() {
+  animator = GetComponent<Animator>();
+  if (Transform* rest = rightHandObj.get(); rest && RightHandFollow)
+    RightHandFollow->SetPositionAndRotation(rest->position(), rest->rotation());
+  Target = rightHandObj;
+  if (GameObject* canvas = GameObject::Find(game::names::Canvas)) myh = canvas->GetComponent<Hooker>();
+}
+
+void IKControl::ChangeGear() {
+  if (Changing) return;
+  Changing = true;
+  Target = GearKnob;
+  StartCoroutine(GearReach());
+}
+
+Routine IKControl::GearReach() {
+  co_await WaitForSeconds{1.f};
+  // Back to the crank when the winch pulls at this moment, else to the wheel.
+  Target = (myh && myh->Connected) ? Crank : rightHandObj;
+  Changing = false;
+}
+
+void IKControl::HoldCrank() { Target = Crank; }
+void IKControl::ReleaseCrank() { Target = rightHandObj; }
+
+void IKControl::Update() {
+  Transform* f = RightHandFollow.get();
+  Transform* t = Target.get();
+  if (!f || !t) return;
+  const Vec3 to = t->position();
+  const float sq = (f->position() - to).sqrMagnitude();
+  if (sq < 1e-10f) return;  // already there: not even the rotation
+  if (sq > 0.05f * 0.05f) {
+    const float k = 5.f * Time::deltaTime;
+    f->SetPosition(Vec3::Lerp(f->position(), to, k));
+    f->SetRotation(Quat::Slerp(f->rotation(), t->rotation(), k));
+  } else {
+    f->SetPositionAndRotation(to, t->rotation());
+  }
+}
+
+void IKControl::OnAnimatorIK(int) {
+  Animator* a = animator.get();
+  if (!a) return;
+  if (!ikActive) {
+    // Only the right hand and the gaze are let go; the other goals are left as they are.
+    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 0.f);
+    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 0.f);
+    a->SetLookAtWeight(0.f);
+    return;
+  }
+  if (Transform* look = lookObj.get()) {
+    a->SetLookAtWeight(1.f);
+    a->SetLookAtPosition(look->position());
+  }
+  if (rightHandObj) {
+    // The goal is the eased marker (the rest target itself when the scene has no marker).
+    Transform* hand = RightHandFollow ? RightHandFollow.get() : rightHandObj.get();
+    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1.f);
+    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 1.f);
+    a->SetIKPosition(AvatarIKGoal::RightHand, hand->position());
+    a->SetIKRotation(AvatarIKGoal::RightHand, hand->rotation());
+  }
+  if (Transform* left = leftHandObj.get()) {
+    a->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.f);
+    a->SetIKRotationWeight(AvatarIKGoal::LeftHand, 1.f);
+    a->SetIKPosition(AvatarIKGoal::LeftHand, left->position());
+    a->SetIKRotation(AvatarIKGoal::LeftHand, left->rotation());
+  }
+  if (Transform* foot = RightFootPos.get()) {
+    a->SetIKPositionWeight(AvatarIKGoal::RightFoot, 1.f);
+    a->SetIKRotationWeight(AvatarIKGoal::RightFoot, 1.f);
+    a->SetIKPosition(AvatarIKGoal::RightFoot, foot->position());
+    a->SetIKRotation(AvatarIKGoal::RightFoot, foot->rotation());
+  }
+}
+
+ENG_REGISTER(IKControl) {
+  r.field("animator", &IKControl::animator)
+      .field("ikActive", &IKControl::ikActive)
+      .field("rightHandObj", &IKControl::rightHandObj)
+      .field("RightHandFollow", &IKControl::RightHandFollow)
+      .field("leftHandObj", &IKControl::leftHandObj)
+      .field("lookObj", &IKControl::lookObj)
+      .field("RightFootPos", &IKControl::RightFootPos)
+      .field("Target", &IKControl::Target)
+      .field("GearKnob", &IKControl::GearKnob)
+      .field("Crank", &IKControl::Crank)
+      .field("Changing", &IKControl::Changing)
+      .field("myh", &IKControl::myh)
+      .op("ChangeGear", &IKControl::ChangeGear)
+      .op("HoldCrank", &IKControl::HoldCrank)
+      .op("ReleaseCrank", &IKControl::ReleaseCrank)
+      .op("GearReach", &IKControl::GearReach);
+}
