@@ -28,6 +28,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISystem.h"
+#include "game/autopilot/Autopilot.h"
 
 namespace fs = std::filesystem;
 using eng::json;
@@ -1109,7 +1110,8 @@ struct ScriptRunner::Impl {
     }
     if (cmd == "autopilot") {
       if (t.size() != 2 || (t[1].text != "on" && t[1].text != "off")) return Fail("expected autopilot <on|off>");
-      return NotAvailable(cmd);
+      autopilot::SetEnabled(t[1].text == "on");
+      return kAllHeld;
     }
     if (cmd == "expect") return Expect(t, lineText);
     return Fail("unknown command '" + cmd + "'");
