@@ -1,0 +1,241 @@
+// Main menu and stage buttons: first run, quality from the device, pages, live and grey buttons,
+// new game / resume / stage choice through the loading scene.
+#include "tests/game/flow/FlowFixture.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "game/flow/GameEngine.h"
+#include "game/flow/LevelButton.h"
+#include "game/flow/MainMenu.h"
+
+namespace PlayerPrefs = eng::PlayerPrefs;
+
+namespace flowtest {
+namespace {
+
+class MenuTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    eng::Engine::Get().NewScene("Menu", 1);
+    canvas = Make("Canvas");
+    for (int i = 0; i < 3; ++i) {
+      pages.push_back(Make("Page" + std::to_string(i), canvas));
+      pages.back()->SetActive(false);
+    }
+    stageMain = Make("StageMain", canvas);
+    subA = Make("A", stageMain);
+    subB = Make("B", stageMain);
+    subB->SetActive(false);
+    stageMain->SetActive(false);
+    resume = Make("Resume", canvas);
+    native = Make("Native", canvas);
+    menu = canvas->AddComponent<MainMenu>();
+    for (auto* p : pages) menu->Stages.emplace_back(p);
+    menu->StageMain = stageMain;
+    menu->devamBut = resume;
+    menu->adNativePanel = native;
+  }
+
+  bool PageShown(int i) const { return pages[i]->activeSelf(); }
+
+  eng::GameObject *canvas, *stageMain, *subA, *subB, *resume, *native;
+  std::vector<eng::GameObject*> pages;
+  MainMenu* menu;
+};
+
+TEST_F(MenuTest, FirstRunWritesTheDefaultsAndHidesResume) {
+  Frames(1);
+  EXPECT_EQ(PlayerPrefs::GetInt("Level1", -1), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("Vbr"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("Vlm", -1), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("Steer", -1), 0);
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sens"), 0.5f);
+  const int expected = MainMenu::QualityForDevice(
+      eng::SystemInfo::systemMemorySize() + eng::SystemInfo::graphicsMemorySize(), eng::SystemInfo::processorCount());
+  EXPECT_EQ(PlayerPrefs::GetInt("Qlty", -1), expected);
+  EXPECT_EQ(eng::QualitySettings::GetQualityLevel(), expected);
+  EXPECT_FALSE(resume->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 1.f);
+}
+
+TEST_F(MenuTest, FirstRunKeepsAStoredQuality) {
+  PlayerPrefs::SetInt("Qlty", 3);
+  eng::QualitySettings::SetQualityLevel(1);
+  Frames(1);
+  EXPECT_EQ(PlayerPrefs::GetInt("Qlty"), 3);
+  EXPECT_EQ(eng::QualitySettings::GetQualityLevel(), 1);  // not applied on a first run
+}
+
+TEST_F(MenuTest, StoreWithLevel1ButNoQualityIsNotAFirstRun) {
+  PlayerPrefs::SetInt("Level1", 0);
+  PlayerPrefs::SetInt("PlayedLastlevel", 2);
+  eng::QualitySettings::SetQualityLevel(3);
+  eng::Time::timeScale = 0.f;
+  Frames(1);
+  EXPECT_EQ(PlayerPrefs::Store().Keys(), (std::vector<std::string>{"Level1", "PlayedLastlevel"}));
+  EXPECT_EQ(eng::QualitySettings::GetQualityLevel(), 0);  // the absent level reads 0 and is applied
+  EXPECT_TRUE(resume->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 1.f);
+}
+
+TEST_F(MenuTest, LaterRunsApplyTheStoredSound) {
+  for (int vlm : {1, 0, 2}) {
+    SCOPED_TRACE(vlm);
+    PlayerPrefs::SetInt("Level1", 0);
+    PlayerPrefs::SetInt("Vlm", vlm);
+    eng::AudioListener::pause = vlm != 1;
+    menu->Start();
+    EXPECT_EQ(eng::AudioListener::pause, vlm == 1);  // only 1 mutes
+  }
+  eng::AudioListener::pause = false;
+}
+
+TEST(MainMenuQuality, ThresholdsOfSystemPlusGraphicsMemory) {
+  struct Case {
+    int memory, processors, level;
+  } cases[] = {
+      {8000, 1, 3}, {5001, 1, 3}, {5000, 8, 2}, {4001, 1, 2}, {4000, 1, 1}, {3001, 1, 1},
+      {3000, 3, 1}, {1001, 4, 1}, {3000, 2, 0}, {1001, 2, 0}, {1000, 8, 0}, {0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MainMenu::QualityForDevice(c.memory, c.processors), c.level)
+        << c.memory << " MB, " << c.processors << " processors";
+}
+
+TEST_F(MenuTest, NexStageWrapsBothWays) {
+  menu->NexStage(1);
+  EXPECT_EQ(menu->currentStage, 1);
+  EXPECT_TRUE(PageShown(1));
+  EXPECT_FALSE(PageShown(0));
+  menu->NexStage(1);
+  menu->NexStage(1);  // past the last page
+  EXPECT_EQ(menu->currentStage, 0);
+  EXPECT_TRUE(PageShown(0));
+  EXPECT_FALSE(PageShown(2));
+  menu->NexStage(-1);  // before the first
+  EXPECT_EQ(menu->currentStage, 2);
+  EXPECT_TRUE(PageShown(2));
+  EXPECT_FALSE(PageShown(0));
+  EXPECT_FALSE(PageShown(1));
+}
+
+TEST_F(MenuTest, NewGameShowsTheCurrentPageAndCloseStagesHidesAll) {
+  native->SetActive(true);
+  menu->currentStage = 1;
+  menu->NewGame();
+  EXPECT_TRUE(PageShown(1));
+  EXPECT_TRUE(stageMain->activeSelf());
+  EXPECT_FALSE(native->activeSelf());
+  // The remote flag is off when never fetched.
+  EXPECT_TRUE(eng::LogContains("remoteconfig ad_new_resume_game False"));
+  menu->CloseStages();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(PageShown(i));
+  EXPECT_FALSE(stageMain->activeSelf());
+}
+
+TEST_F(MenuTest, ChangeStageSwapsTheTwoSubPanels) {
+  stageMain->SetActive(true);
+  menu->ChangeStage();
+  EXPECT_FALSE(subA->activeSelf());
+  EXPECT_TRUE(subB->activeSelf());
+  menu->ChangeStage();
+  EXPECT_TRUE(subA->activeSelf());
+  EXPECT_FALSE(subB->activeSelf());
+  // With the stage root hidden the first panel is not active in the hierarchy: it gets shown.
+  stageMain->SetActive(false);
+  menu->ChangeStage();
+  EXPECT_TRUE(subA->activeSelf());
+  EXPECT_FALSE(subB->activeSelf());
+}
+
+TEST_F(MenuTest, KeyXDeletesEveryPreference) {
+  Frames(1);
+  PlayerPrefs::SetInt("Money", 50);
+  PressKey(eng::Key::X);
+  EXPECT_TRUE(PlayerPrefs::Store().Keys().empty());
+}
+
+// Stage 3 of level 2, against "Level2" holding 3, 2 or nothing.
+TEST_F(MenuTest, StageButtonIsLiveOnlyWhenItsStageIsOpen) {
+  struct Case {
+    const char* name;
+    int level2;  // -1: absent
+    bool live;
+  } cases[] = {{"holds 3", 3, true}, {"holds 5", 5, true}, {"holds 2", 2, false}, {"absent", -1, false}};
+  pages[0]->SetActive(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("Level1", 0);
+    if (c.level2 >= 0) PlayerPrefs::SetInt("Level2", c.level2);
+    auto* level = Make("2", pages[0]);
+    auto* button = Make("3", level);
+    auto* image = button->AddComponent<eng::Image>();
+    auto* lb = button->AddComponent<LevelButton>();
+    Frames(1);
+    EXPECT_EQ(lb->Level, 2);
+    EXPECT_EQ(lb->Stage, 3);
+    EXPECT_EQ(image->color.r, c.live ? 1.f : 0.5f);
+    EXPECT_EQ(button->GetComponent<eng::Button>() != nullptr, c.live);
+    eng::DestroyImmediate(level);
+  }
+}
+
+TEST_F(MenuTest, LiveButtonStoresTheChoiceAndLoadsTheLevelThroughLoading) {
+  PlayerPrefs::SetInt("Level1", 0);
+  PlayerPrefs::SetInt("Level2", 1);
+  pages[0]->SetActive(true);
+  auto* level = Make("2", pages[0]);
+  auto* button = Make("1", level);
+  button->AddComponent<eng::Image>();
+  button->AddComponent<LevelButton>();
+  Frames(1);
+  ASSERT_NE(button->GetComponent<eng::Button>(), nullptr);
+  DuringFrame([&] { button->GetComponent<eng::Button>()->Press(); });
+  EXPECT_EQ(PlayerPrefs::GetInt("LoadLevel"), 3);
+  EXPECT_EQ(PlayerPrefs::GetInt("Stage"), 1);
+  EXPECT_EQ(eng::Engine::Get().activeScene().name(), "Loading");
+  ASSERT_TRUE(RunUntilScene(3));
+  auto* ge = eng::FindObjectOfType<GameEngine>();
+  ASSERT_NE(ge, nullptr);
+  Frames(1);
+  EXPECT_EQ(ge->Stage, 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("PlayedLastlevel"), 3);
+}
+
+TEST_F(MenuTest, ButtonWithNamesThatAreNotNumbersStaysInert) {
+  PlayerPrefs::SetInt("Level1", 5);
+  pages[0]->SetActive(true);
+  auto* level = Make("1", pages[0]);
+  auto* button = Make("Stage0", level);
+  auto* image = button->AddComponent<eng::Image>();
+  image->color = eng::Color::red();
+  button->AddComponent<LevelButton>();
+  Frames(1);
+  EXPECT_EQ(button->GetComponent<eng::Button>(), nullptr);
+  EXPECT_EQ(image->color.g, 0.f);  // left as the scene made it
+  EXPECT_TRUE(eng::LogContains("LevelButton on \"Stage0\""));
+}
+
+TEST_F(MenuTest, ResumeReloadsTheLastLevelAndStage) {
+  PlayerPrefs::SetInt("Level1", 1);
+  PlayerPrefs::SetInt("PlayedLastlevel", 3);
+  PlayerPrefs::SetInt("Stage", 1);
+  PlayerPrefs::SetInt("LoadLevel", 1);
+  Frames(1);
+  DuringFrame([&] { menu->ResumeGame(); });
+  EXPECT_EQ(PlayerPrefs::GetInt("LoadLevel"), 3);
+  ASSERT_TRUE(RunUntilScene(3));
+  Frames(1);
+  auto* ge = eng::FindObjectOfType<GameEngine>();
+  ASSERT_NE(ge, nullptr);
+  EXPECT_EQ(ge->Stage, 1);
+  EXPECT_FALSE(eng::GameObject::Find("Canvas/S0"));
+  EXPECT_TRUE(eng::GameObject::Find("Canvas/S1"));
+}
+
+}  // namespace
+}  // namespace flowtest
