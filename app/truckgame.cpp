@@ -6,6 +6,11 @@
 //   --width W --height H window size in pixels (default 1280 x 720)
 //   --screenshot FILE --frames N   render N frames, write the last one as a PNG, exit 0
 //   --headless           the same loop with no window and no sound (runs --frames N, or forever)
+//   --level L --stage S  start straight in stage S of level L: writes "LoadLevel" and "Stage" as the
+//                        menu's stage buttons do and loads "Loading" (which loads the level)
+//   --controls touch     drive with the on-screen controls (the mouse is a finger) instead of the
+//                        keyboard and gamepad; "--controls keys" is the default
+//   --autopilot          the test driver takes the wheel in every stage (see game/autopilot)
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -29,6 +34,10 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
+#include "engine/anim/Animator.h"
+#include "engine/ui/UISystem.h"
+#include "game/autopilot/Autopilot.h"
+#include "game/vehicle/TRK_Settings.h"
 
 namespace {
 
@@ -39,12 +48,16 @@ struct Options {
   int frames = -1;  // -1: until quit
   int width = 1280, height = 720;
   bool headless = false;
+  int level = 0, stage = -1;  // level 0: start at the boot scene
+  bool touch = false;
+  bool autopilot = false;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: truckgame [--data DIR] [--prefs FILE] [--seed N] [--width W] [--height H]\n"
-               "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n");
+               "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n"
+               "                 [--level L --stage S] [--controls keys|touch] [--autopilot]\n");
 }
 
 bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
@@ -92,6 +105,27 @@ int Parse(int argc, char** argv, Options& o) {
       else if (a == "--frames") o.frames = static_cast<int>(n);
       else if (a == "--width") o.width = static_cast<int>(n);
       else o.height = static_cast<int>(n);
+    } else if (a == "--level" || a == "--stage") {
+      const char* v = value("a whole number");
+      if (!v) return 2;
+      long long lo = a == "--level" ? 1 : 0;
+      if (!ParseInt(v, lo, 1000, n)) {
+        std::fprintf(stderr, "truckgame: %s: \"%s\" is not a whole number in %lld..1000\n", a.c_str(), v, lo);
+        return 2;
+      }
+      if (a == "--level") o.level = static_cast<int>(n);
+      else o.stage = static_cast<int>(n);
+    } else if (a == "--controls") {
+      const char* v = value("keys or touch");
+      if (!v) return 2;
+      if (std::strcmp(v, "touch") == 0) o.touch = true;
+      else if (std::strcmp(v, "keys") == 0) o.touch = false;
+      else {
+        std::fprintf(stderr, "truckgame: --controls takes keys or touch, not \"%s\"\n", v);
+        return 2;
+      }
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
@@ -105,6 +139,10 @@ int Parse(int argc, char** argv, Options& o) {
   }
   if (!o.screenshot.empty() && o.frames < 0) {
     std::fprintf(stderr, "truckgame: --screenshot needs --frames N\n");
+    return 2;
+  }
+  if ((o.level > 0) != (o.stage >= 0)) {
+    std::fprintf(stderr, "truckgame: --level and --stage go together\n");
     return 2;
   }
   if (!o.screenshot.empty() && o.headless) {
@@ -131,7 +169,8 @@ void InstallSystems(bool withSound) {
   eng::PhysicsSystem::Install();
   eng::RenderSystem::Install();
   if (withSound) eng::AudioSystem::Install();
-  // UI: eng::UISystem::Install() goes here once engine/ui has its system.
+  eng::UISystem::Install();
+  eng::AnimatorSystem::Install();
 }
 
 }  // namespace
@@ -158,7 +197,22 @@ int main(int argc, char** argv) {
 
   InstallSystems(windowed);
   eng::Engine& engine = eng::Engine::Get();
-  if (!engine.LoadScene(0)) {
+  if (opt.touch) {
+    // The phone set-up: the on-screen pedals, wheel and buttons drive the truck, and the mouse
+    // presses them as a finger would.
+    TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
+  }
+  if (opt.autopilot) autopilot::SetEnabled(true);
+  if (opt.level > 0) {
+    // As a stage button of the menu: the level's build index and the stage, then "Loading".
+    eng::PlayerPrefs::SetInt("LoadLevel", opt.level + 1);
+    eng::PlayerPrefs::SetInt("Stage", opt.stage);
+    if (!engine.LoadScene("Loading")) {
+      eng::Debug::LogError("truckgame: the scene \"Loading\" cannot be loaded (data folder ", eng::Resources::DataDir(), ")");
+      eng::Window::Close();
+      return 4;
+    }
+  } else if (!engine.LoadScene(0)) {
     eng::Debug::LogError("truckgame: build index 0 cannot be loaded (data folder ", eng::Resources::DataDir(), ")");
     eng::Window::Close();
     return 4;

@@ -22,8 +22,11 @@ DATA = ROOT / "data"
 
 
 def registered_types():
+    # --worktree: take the classes in the working tree too (to try out what is not committed yet).
+    cmd = ["git", "grep", "-h", "-o"] + (["--untracked"] if "--worktree" in sys.argv else []) \
+        + [r"ENG_REGISTER([A-Za-z_0-9]*)", "--", "engine", "game"]
     try:
-        out = subprocess.run(["git", "grep", "-h", "-o", r"ENG_REGISTER([A-Za-z_0-9]*)", "--", "engine", "game"],
+        out = subprocess.run(cmd,
                              cwd=ROOT, capture_output=True, text=True, check=True).stdout
     except (OSError, subprocess.CalledProcessError):
         return None
@@ -655,7 +658,7 @@ def canvas(options_panel):
                                        steeringWheelTexture={"path": ctl + "/SteeringWheel", "component": "Image"})]),
         ]),
         # Gear lever 0 park, 1 reverse, 2 neutral, 3 drive (bottom to top).
-        obj("GearPanel", [rect((600, 70), (90, 300)), image((0.08, 0.08, 0.08, 0.6), raycast=False)], [
+        obj("GearPanel", [rect((565, 40), (90, 300)), image((0.08, 0.08, 0.08, 0.6), raycast=False)], [
             obj("Letters", [rect((-55, 0), (30, 280)), text("D\n\nN\n\nR\n\nP", 20, align=4, verticalOverflow=1)]),
             obj("GearLever", [rect((0, 0), (50, 260)), image((0.25, 0.25, 0.25, 1)),
                               comp("Slider", minValue=0, maxValue=3, wholeNumbers=True, value=3, direction=2,
@@ -664,24 +667,24 @@ def canvas(options_panel):
                               comp("GearScript", GearSlider={"path": C + "/GearPanel/GearLever", "component": "Slider"},
                                    GearSounds=[S("lever1"), S("lever2")], TimeSkipper=C + "/CoolOffer"),
                               comp("AudioSource", playOnAwake=False, spatialBlend=0)], [
-                obj("Handle", [rect((0, 0), (80, 60)), image((1, 1, 1, 1), "ui/knob")]),
+                obj("Handle", [rect((0, 0), (70, 44)), image((1, 1, 1, 1), "ui/knob")]),
             ]),
-            obj("GearInfo", [rect((0, 175), (120, 50)), text("D1", 34, (1, 1, 1, 1)), comp("GearInfo")]),
+            obj("GearInfo", [rect((0, 185), (120, 50)), text("D1", 34, (1, 1, 1, 1)), comp("GearInfo")]),
             obj("GearStart", [rect((45, 100), (10, 10))]),
             obj("GearEnd", [rect((45, -110), (10, 10))]),
         ]),
         obj("GearHint", [rect((0, 0), (40, 40)), image((1, 1, 1, 0.9), "ui/hand", False),
                          comp("ImlecKaydirici")], active=False),
         # Drive selector: 0 rear drive, 1 all wheels.
-        obj("TorqShift", [rect((450, 90), (150, 50)), image((0.25, 0.25, 0.25, 1)),
+        obj("TorqShift", [rect((420, 40), (140, 44)), image((0.25, 0.25, 0.25, 1)),
                           comp("Slider", minValue=0, maxValue=1, wholeNumbers=True, value=0,
                                handleRect=C + "/TorqShift/Handle",
                                onValueChanged=[call(C + "/TorqShift", "WheelSelector", "WheelPick")]),
                           comp("WheelSelector", mys={"path": C + "/TorqShift", "component": "Slider"},
                                clicksounds=[S("click1"), S("click2")]),
                           comp("AudioSource", playOnAwake=False, spatialBlend=0)], [
-            obj("Handle", [rect((0, 0), (70, 60)), image((0.9, 0.9, 0.9, 1))]),
-            obj("Caption", [rect((0, 45), (220, 30)), text("2x6  |  6x6", 18)]),
+            obj("Handle", [rect((0, 0), (60, 40)), image((0.9, 0.9, 0.9, 1))]),
+            obj("Caption", [rect((0, 40), (220, 30)), text("2x6    6x6", 18)]),
         ]),
         button("Pause", (590, 310), (80, 80), "II", [call(C, "GameEngine", "MenuToggle")]),
         button("CamButton", (490, 310), (90, 80), "CAM", [call(C, "Camer", "CamChanger")], (0.2, 0.45, 0.7, 1), size_text=20),
