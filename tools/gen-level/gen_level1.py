@@ -148,8 +148,9 @@ def call(target, component, op, arg=None):
     return b
 
 
-def button(name, pos, size, caption, onclick, color=(0.85, 0.55, 0.15, 1), active=None, size_text=22, sprite=None):
-    return obj(name, [rect(pos, size), image(color, sprite), comp("Button", onClick=onclick)],
+def button(name, pos, size, caption, onclick, color=(0.85, 0.55, 0.15, 1), active=None, size_text=22, sprite=None,
+           extra=()):
+    return obj(name, [rect(pos, size), image(color, sprite), comp("Button", onClick=onclick)] + list(extra),
                [label(caption, size_text)] if caption else [], active=active)
 
 
@@ -727,8 +728,10 @@ def canvas(options_panel):
             button("Collect", (-120, -100), (200, 56), "Collect", [call(C, "GameEngine", "finwaiter")]),
             button("Double", (120, -100), (200, 56), "x2 (AD)", [call(C, "GameEngine", "MakeItDouble")],
                    (0.2, 0.5, 0.9, 1)),
-            button("NextLevel", (0, -170), (300, 60), "NEXT STAGE", [call(C, "CallAndShowInterstitial", "RequestReklamNext", 1)],
-                   (0.2, 0.7, 0.25, 1), active=False, size_text=26),
+            button("NextLevel", (0, -170), (300, 60), "NEXT STAGE",
+                   [call(C + "/Passed/NextLevel", "AnalyticsEventTracker", "TriggerEvent"),
+                    call(C, "CallAndShowInterstitial", "RequestReklamNext", 1)],
+                   (0.2, 0.7, 0.25, 1), active=False, size_text=26, extra=[comp("AnalyticsEventTracker")]),
         ], active=False),
         obj("Failed", [rect((300, 40), (520, 160)), image((0, 0, 0, 0.8))], [
             obj("Heading", [rect((0, 20), (500, 60)), text("STAGE FAILED", 34, (1, 0.35, 0.3, 1))]),
@@ -804,7 +807,7 @@ def level1():
         obj("Saver", [comp("GameSaver")]),
         obj("Audier", [comp("SoundPlayer", Woods=[S("impact_wood")], Stones=[S("impact_stone")]),
                        comp("AudioSource", playOnAwake=False, spatialBlend=0)]),
-        obj("LevelKey", [comp("LevelKeyChanger")]),
+        obj("level1_complete", [comp("LevelKeyChanger")]),
     ]
     scene = {"name": "Level1",
              "settings": {"fog": {"enabled": True, "color": [0.62, 0.72, 0.8], "start": 12, "end": 33,
