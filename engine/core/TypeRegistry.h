@@ -161,7 +161,10 @@ template <class T> class TypeBuilder {
   }
   template <class R> TypeBuilder& op(std::string name, R (T::*fn)(GameObject*)) {
     return add(std::move(name), ArgKind::Object, [fn](T* t, const Value& v) {
-      return (t->*fn)(dynamic_cast<GameObject*>(v.AsObject()));
+      // GameObject is incomplete here; naming it through T defers the cast to instantiation
+      // (clang checks a non-dependent cast at once, gcc waits).
+      using G = std::conditional_t<true, GameObject, T>;
+      return (t->*fn)(dynamic_cast<G*>(v.AsObject()));
     });
   }
 

@@ -46,7 +46,9 @@ const std::vector<BuildEntry>& BuildTable() {
   size_t i = 0;
   for (const json& s : (*doc)["scenes"]) {
     std::string where = "build.json: scenes[" + std::to_string(i++) + "]: ";
-    if (!s.is_object() || !s["index"].is_number_integer() || !s["name"].is_string() || !s["file"].is_string()) {
+    // contains() first: reading a missing key of a const object is undefined in the JSON library.
+    if (!s.is_object() || !s.contains("index") || !s.contains("name") || !s.contains("file") ||
+        !s["index"].is_number_integer() || !s["name"].is_string() || !s["file"].is_string()) {
       Debug::LogError(where, "expected {\"index\": n, \"name\": \"...\", \"file\": \"...\"}");
       continue;
     }
@@ -109,7 +111,8 @@ struct FileScope {
       auto it = ids.find(j["id"].get<int>());
       return it == ids.end() ? nullptr : it->second;
     }
-    if (j.contains("handle") && j["handle"].is_array() && j["handle"].size() == 2) {
+    if (j.contains("handle") && j["handle"].is_array() && j["handle"].size() == 2 &&
+        j["handle"][0].is_number_unsigned() && j["handle"][1].is_number_unsigned()) {
       Handle h{j["handle"][0].get<uint32_t>(), j["handle"][1].get<uint32_t>()};
       Object* o = HandleTable::Resolve(h);
       if (auto* g = dynamic_cast<GameObject*>(o)) return g;
@@ -244,8 +247,13 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
     if (!node["set"].is_array()) ctx.Error("set: expected a list of overrides");
     else
       for (const json& o : node["set"]) {
-        if (!o.is_object() || !o["component"].is_string() || !o["field"].is_string() || !o.contains("value")) {
+        if (!o.is_object() || !o.contains("component") || !o.contains("field") || !o.contains("value") ||
+            !o["component"].is_string() || !o["field"].is_string()) {
           ctx.Error("set: each override needs \"component\", \"field\" and \"value\" (and an optional \"path\")");
+          continue;
+        }
+        if (o.contains("path") && !o["path"].is_string()) {
+          ctx.Error("set: path: expected a string");
           continue;
         }
         GameObject* target = root;

@@ -1,0 +1,53 @@
+#include "fuzz/targets/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+
+#ifndef TRUCK_SOURCE_DIR
+#error "TRUCK_SOURCE_DIR must name the checkout"
+#endif
+
+namespace fuzz {
+namespace fs = std::filesystem;
+
+std::string GameDataDir() {
+  if (const char* env = std::getenv("TRUCK_DATA"); env && *env) return env;
+  return std::string(TRUCK_SOURCE_DIR) + "/data";
+}
+
+std::string YardDataDir() { return std::string(TRUCK_SOURCE_DIR) + "/fuzz/data"; }
+
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    fs::path p = fs::temp_directory_path() / ("truck-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    // Removed at exit so repeated runs do not pile up folders.
+    static struct Cleanup {
+      fs::path p;
+      ~Cleanup() {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+      }
+    } cleanup{p};
+    return p.string();
+  }();
+  return dir;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(out);
+}
+
+void QuietLog() {
+  eng::SetLogEcho(false);
+  eng::TakeLogLines();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,24 @@
+#pragma once
+// Shared set-up for the fuzz targets: the game's data folder, a scratch folder per process, and
+// a quiet log (the targets throw thousands of bad inputs a second at the loaders; echoing every
+// refusal would cost more than the parsing).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// The checked-out data/ folder (TRUCK_DATA wins) and fuzz/data (the runner's small yard).
+std::string GameDataDir();
+std::string YardDataDir();
+// A folder of this process's own under the temporary folder, made on first use.
+const std::string& ScratchDir();
+// Writes text to a file (replacing it); false when it cannot.
+bool WriteFile(const std::string& path, const std::string& text);
+// Turns the log echo off and drops the lines collected so far.
+void QuietLog();
+
+}  // namespace fuzz
+
+// Every target defines this; libFuzzer calls it, and so does the regression replayer.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

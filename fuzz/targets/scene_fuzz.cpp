@@ -1,0 +1,60 @@
+// The scene and prefab loader: any bytes as a scene, prefab or designer-asset file, in a data
+// folder that otherwise holds the game's own files (so prefab instances and asset references
+// resolve as in the game). A refused file always says why.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/res/Resources.h"
+#include "engine/res/SceneFile.h"
+#include "fuzz/targets/FuzzSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const char* kInput = "fuzz_input.json";
+
+// The scratch folder mirrors the game's data folder by links; only the input file is ours.
+std::string MakeDataDir() {
+  const std::string& dir = fuzz::ScratchDir();
+  const fs::path game = fs::absolute(fuzz::GameDataDir());
+  for (const char* entry : {"prefabs", "TRKAssets", "scenes", "textures", "sounds", "build.json", "lang.xml"}) {
+    std::error_code ec;
+    if (fs::exists(game / entry)) fs::create_symlink(game / entry, fs::path(dir) / entry, ec);
+  }
+  return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = [] {
+    fuzz::QuietLog();
+    eng::Engine::Reset();
+    std::string d = MakeDataDir();
+    eng::Resources::SetDataDir(d);
+    return d;
+  }();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (!fuzz::WriteFile(dir + "/" + kInput, text)) return 0;
+
+  // As scene-check reads it (scene or prefab, by its shape).
+  (void)eng::res::CheckFile(kInput);
+
+  // As the game builds a scene from it.
+  std::vector<std::string> errors;
+  std::unique_ptr<eng::Scene> scene = eng::res::BuildSceneFromText(text, kInput, errors);
+  if (!scene && errors.empty()) __builtin_trap();  // refused without a reason
+  scene.reset();
+
+  // As the game loads a designer asset from it.
+  for (const char* type : {"TRK_Settings", "TRK_GroundMaterials"}) {
+    eng::Resources::ClearCache();
+    if (const eng::TypeInfo* t = eng::TypeRegistry::Find(type)) (void)eng::Resources::LoadAsset("fuzz_input", *t);
+  }
+  eng::Resources::ClearCache();
+  fuzz::QuietLog();
+  return 0;
+}
