@@ -177,7 +177,7 @@ TEST_F(RunnerTest, ScriptErrorsGiveTwoNamingTheLineAndStop) {
       {"prefs set K int 1.5\n", "line 2: prefs set: '1.5' is not a 32-bit whole number"},
       {"expect prefs K\n", "line 2: expected expect <query> <op> <value>"},
       {"set Hand:SimProbe.label \"unclosed\n", "line 2: unclosed quote"},
-      {"autopilot on\n", "line 2: autopilot: not available yet"},
+      {"autopilot maybe\n", "line 2: expected autopilot <on|off>"},
   };
   for (const Case& c : cases) {
     Outcome r = Probe(c.script);
