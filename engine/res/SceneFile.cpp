@@ -190,16 +190,25 @@ void ReadHeader(const json& node, GameObject* go, LoadContext& ctx) {
   }
 }
 
+// Fields sit next to "type" and "enabled"; a field whose own name is one of those two (an
+// image's fill "type") goes into a nested "fields" object instead.
 void LoadComponentFields(Component* c, const TypeInfo& t, const json& comp, LoadContext& ctx) {
-  for (auto it = comp.begin(); it != comp.end(); ++it) {
-    const std::string& key = it.key();
-    if (key == "type" || key == "enabled") continue;
+  auto loadOne = [&](const std::string& key, const json& value) {
     const FieldInfo* f = t.FindField(key);
     if (!f) {
       ctx.Error("unknown field '" + key + "' of " + t.name);
+      return;
+    }
+    f->load(c, value, ctx);
+  };
+  for (auto it = comp.begin(); it != comp.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "type" || key == "enabled") continue;
+    if (key == "fields" && it.value().is_object() && !t.FindField("fields")) {
+      for (auto f = it.value().begin(); f != it.value().end(); ++f) loadOne(f.key(), f.value());
       continue;
     }
-    f->load(c, it.value(), ctx);
+    loadOne(key, it.value());
   }
 }
 
@@ -223,6 +232,8 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
   // The prefab's own references resolve inside the prefab.
   FileScope inner(prefab + ".json");
   GameObject* root = BuildNode(*doc, parent, scene, inner, "");
+  // Under a parent the root is not a scene root, but it is the root of the prefab's own paths.
+  if (root && parent) inner.roots.push_back(root);
   inner.ctx.RunDeferred();
   for (auto& e : inner.ctx.errors) ctx.errors.push_back(e);
   if (!root) return nullptr;
@@ -537,6 +548,11 @@ json SaveNode(const GameObject* g, const std::map<const GameObject*, int>& ids, 
     if (!c->type()) continue;
     if (c.get() == t && !t->type()->base && t->type()->fields.empty()) continue;  // plain transform
     json cj = SaveStruct(*c->type(), c.get(), ctx);
+    for (const char* clash : {"type", "enabled"})
+      if (cj.contains(clash)) {
+        cj["fields"][clash] = cj[clash];
+        cj.erase(clash);
+      }
     cj["type"] = c->type()->name;
     if (!c->enabled()) cj["enabled"] = false;
     comps.push_back(std::move(cj));

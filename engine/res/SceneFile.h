@@ -8,6 +8,7 @@
 //   { "name": "Canvas", "tag": "Untagged", "layer": 5, "active": true, "id": 7,
 //     "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees) , "scale": [x, y, z],
 //     "components": [ { "type": "GameEngine", "enabled": true, "<field>": <value>, ... } ],
+//       (a field named "type" or "enabled" itself goes in a nested "fields": { "type": 3 })
 //     "children": [ <object>, ... ] }
 // Prefab instance (in place of an object):
 //   { "prefab": "prefabs/Truck", "name": "Truck", "position": [...], "rotation": [...],

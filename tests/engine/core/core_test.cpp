@@ -70,8 +70,15 @@ class Worker : public Component {
   }
 };
 
+// A component with a field whose name is also a key of the file format.
+class Filled : public Component {
+ public:
+  int type = 0;
+  Ref<GameObject> part;
+};
 }  // namespace
 
+ENG_REGISTER(Filled) { r.field("type", &Filled::type).field("part", &Filled::part); }
 ENG_REGISTER(Recorder) { r.field("label", &Recorder::label); }
 ENG_REGISTER(Worker) {
   r.field("hits", &Worker::hits)
@@ -338,6 +345,32 @@ TEST_F(CoreTest, SceneFilesBuildAndBrokenFilesNameFileAndPlace) {
     EXPECT_EQ(errors[0].rfind("bad.json", 0), 0u) << errors[0];
     EXPECT_NE(GameObject::Find("Canvas"), nullptr) << "the current scene stays after a refused file";
   }
+}
+
+TEST_F(CoreTest, PrefabInstancesNestedAndRenamedKeepTheirInnerReferences) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("truck_prefab_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "prefabs");
+  std::ofstream(dir / "build.json") << R"({"scenes": []})";
+  std::ofstream(dir / "prefabs/Bar.json") << R"({"name": "Bar", "children": [{"name": "Fill"}],
+      "components": [{"type": "Filled", "fields": {"type": 3}, "part": "Bar/Fill"}]})";
+  Resources::SetDataDir(dir.string());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(res::LoadSceneFromText(R"({"objects": [{"name": "Canvas", "children": [
+      {"prefab": "prefabs/Bar", "name": "HeatBar"}]}]})", "p.json", errors))
+      << (errors.empty() ? "" : errors[0]);
+  GameObject* bar = GameObject::Find("HeatBar");
+  ASSERT_NE(bar, nullptr);
+  auto* f = bar->GetComponent<Filled>();
+  EXPECT_EQ(f->type, 3);
+  ASSERT_TRUE(f->part) << "a path inside a nested, renamed prefab resolves inside it";
+  EXPECT_EQ(f->part->transform()->parent(), bar->transform());
+  // A copy keeps the field whose name clashes with the file format's own keys.
+  auto* copy = Instantiate(bar)->GetComponent<Filled>();
+  EXPECT_EQ(copy->type, 3);
+  EXPECT_EQ(copy->part->transform()->parent(), copy->transform());
+  Resources::SetDataDir("");
+  fs::remove_all(dir);
 }
 
 TEST_F(CoreTest, EventBindingsCallOperationsWithConstantOrControlValue) {
