@@ -123,6 +123,9 @@ def full_rect():
 
 def image(color, sprite=None, raycast=True, **kw):
     c = comp("Image", color=list(color), **kw)
+    if "fillMethod" in kw:
+        # A bar: the filled image type (3). Its field is named "type", so it goes under "fields".
+        c["fields"] = {"type": 3}
     if sprite:
         c["sprite"] = sprite
     if not raycast:
