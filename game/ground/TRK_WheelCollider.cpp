@@ -12,6 +12,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/res/SceneFile.h"
+#include "game/ground/WheelMud.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/TRK_CreateAudioSource.h"
 #include "game/vehicle/TRK_Skidmarks.h"
@@ -52,6 +53,7 @@ void TRK_WheelCollider::Awake() {
   // 1.
   carController = GetComponentInParent<TRK_CarControllerV3>();
   if (carController) rigid = carController->GetComponent<Rigidbody>();
+  WheelMud::SetUp(*this);
   if (!carController || !wc) {
     Debug::LogError(gameObject()->name, " wheel has no ", !wc ? "wheel collider" : "vehicle controller above it",
                     "; this wheel is disabled");
@@ -140,6 +142,8 @@ void TRK_WheelCollider::Awake() {
       allWheelParticles.emplace_back(ps);
     }
   }
+  // 8. Mud: start and mud radius, tyre materials.
+  WheelMud::FinishSetUp(*this);
 }
 
 void TRK_WheelCollider::Start() {
@@ -380,9 +384,9 @@ void TRK_WheelCollider::SkidMarks() {
 }
 
 void TRK_WheelCollider::MudStep() {
-  // The mud behaviour (sinking in soft ground, tyre blend, lumps, drag and the splash) belongs
-  // here, ahead of the ground friction, and reads forwardFrictionCurve.stiffness as the previous
-  // step left it. It is not part of this build yet.
+  // Sinking in soft ground, tyre blend, lumps, drag and the splash (game/ground/WheelMud.cpp);
+  // reads forwardFrictionCurve.stiffness as the previous step left it.
+  WheelMud::Step(*this);
 }
 
 void TRK_WheelCollider::ApplyGroundRow(int i, float fwdSlip, float sideSlip) {

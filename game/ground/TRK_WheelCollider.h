@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_GroundMaterials.h"
 #include "game/vehicle/TRK_Settings.h"
@@ -21,6 +22,7 @@ class Material;
 }  // namespace eng
 class TRK_CarControllerV3;
 class TRK_Skidmarks;
+class WaterEffectEngine;
 
 class TRK_WheelCollider : public eng::Component {
  public:
@@ -57,7 +59,7 @@ class TRK_WheelCollider : public eng::Component {
   float MudRadius = 0.f;
   std::vector<std::shared_ptr<eng::Material>> myWheelMats;
   eng::Ref<eng::MeshRenderer> myWheelRenderer;
-  eng::Ref<eng::Component> MudEffectEngine;
+  eng::Ref<WaterEffectEngine> MudEffectEngine;
   std::vector<eng::Ref<eng::GameObject>> Camur;
   eng::Ref<eng::GameObject> CurrentCamur;
   float yukselt = 0.f;
@@ -80,6 +82,9 @@ class TRK_WheelCollider : public eng::Component {
                                                    float extremumValue, float asymptoteSlip, float asymptoteValue);
   bool isSkidding() const;
   bool OverTorque() const;
+  // Mud (game/ground/WheelMud.cpp): the tyre-material search and the mud lumps.
+  eng::Routine waitAndSearch();
+  void Camurla();
   void Audio() {}
 
   TRK_Settings& TRKSettings();

@@ -1,0 +1,3 @@
+#include "game/ground/MudEsle.h"
+
+ENG_REGISTER(MudEsle) {}
