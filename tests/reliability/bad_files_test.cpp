@@ -1,0 +1,274 @@
+// Damaged data files: every file under data/ cut short at several points and with bytes flipped
+// (seeded, so a failure repeats), loaded the way the game loads it through the headless runner.
+// The game must name the file and the fault in its log and refuse that scene or asset, and must
+// never crash or trip a sanitizer. A store replaced by garbage is moved aside and replaced.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sim/ScriptRunner.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/res/Resources.h"
+#include "engine/res/SceneFile.h"
+#include "engine/services/ServiceSettings.h"
+#include "game/ground/TRK_GroundMaterials.h"
+#include "game/story/Lang.h"
+#include "game/vehicle/TRK_Settings.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteBytes(const fs::path& p, const std::string& b) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// FNV-1a, so the seeds do not depend on the standard library's hash.
+uint32_t Fnv(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+struct Variant {
+  std::string what;
+  std::string bytes;
+  bool cut = false;  // cut short inside the document: it can no longer parse
+};
+
+// Cuts at the start, a third, two thirds and just before the last closing character, and four
+// seeded sets of one to eight flipped bytes.
+std::vector<Variant> Damaged(const std::string& name, const std::string& good) {
+  std::vector<Variant> v;
+  const size_t last = good.find_last_not_of(" \t\r\n");
+  for (size_t at : {size_t{0}, good.size() / 3, 2 * good.size() / 3, last})
+    v.push_back({"cut at byte " + std::to_string(at), good.substr(0, at), true});
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::mt19937 rng(Fnv(name) + k);
+    Variant f{"flipped (seed " + std::to_string(k) + "): bytes", good};
+    const int n = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < n; ++i) {
+      const size_t at = rng() % good.size();
+      f.bytes[at] = static_cast<char>(f.bytes[at] ^ static_cast<char>(1 + rng() % 255));
+      f.what += " " + std::to_string(at);
+    }
+    v.push_back(std::move(f));
+  }
+  return v;
+}
+
+struct Outcome {
+  int code = -1;
+  std::string text;  // results and log, then faults
+};
+
+// A copy of data/ (sounds, textures and fonts linked, not copied) where one file at a time is
+// damaged and put back.
+class BadFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::SetLogEcho(false);
+    std::string tmpl = (fs::temp_directory_path() / "bad-files-XXXXXX").string();
+    root_ = mkdtemp(tmpl.data());
+    data_ = root_ / "data";
+    fs::create_directories(data_);
+    for (const auto& e : fs::directory_iterator("data")) {
+      const fs::path to = data_ / e.path().filename();
+      if (e.is_directory() && (e.path().filename() == "sounds" || e.path().filename() == "textures" ||
+                               e.path().filename() == "fonts"))
+        fs::create_directory_symlink(fs::absolute(e.path()), to);
+      else
+        fs::copy(e.path(), to, fs::copy_options::recursive);
+    }
+  }
+  void TearDown() override {
+    eng::PlayerPrefs::Open(":memory:");
+    eng::services::ServiceSettings::Reload();
+    TRK_Settings::ResetInstance();
+    TRK_GroundMaterials::ResetInstance();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs a script in the headless game on the copy; the store is fresh unless given.
+  Outcome Play(const std::string& script, const std::string& prefs = "") {
+    eng::services::ServiceSettings::Reload();
+    TRK_Settings::ResetInstance();
+    TRK_GroundMaterials::ResetInstance();
+    const fs::path store = prefs.empty() ? root_ / "prefs.db" : fs::path(prefs);
+    if (prefs.empty()) fs::remove(store);
+    std::ostringstream out, err;
+    sim::ScriptRunner runner(out, err);
+    sim::Options o;
+    o.dataDir = data_.string();
+    o.prefsPath = store.string();
+    if (!runner.Setup(o)) return {-1, err.str()};
+    Outcome r;
+    r.code = runner.RunText(script);
+    r.text = out.str() + err.str();
+    return r;
+  }
+
+  // Every damaged form of data/<rel>, one after another, through check(variant).
+  template <class Check> void ForEachDamaged(const std::string& rel, Check check) {
+    const fs::path file = data_ / rel;
+    const std::string good = ReadBytes(file);
+    ASSERT_FALSE(good.empty()) << rel;
+    for (const Variant& v : Damaged(rel, good)) {
+      SCOPED_TRACE(rel + " " + v.what);
+      WriteBytes(file, v.bytes);
+      check(v);
+      if (HasFatalFailure()) break;
+    }
+    WriteBytes(file, good);
+  }
+
+  std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(data_ / folder))
+      if (e.path().extension() == ".json") out.push_back(folder + "/" + e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root_, data_;
+};
+
+bool Names(const Outcome& r, const std::string& what) { return r.text.find(what) != std::string::npos; }
+
+TEST_F(BadFilesTest, DamagedSceneIsRefusedWithFileAndPlaceAndTheGameStaysUp) {
+  for (const eng::res::BuildEntry& e : std::vector<eng::res::BuildEntry>{
+           {0, "Boot", "scenes/Boot.json"}, {1, "Menu", "scenes/Menu.json"}, {2, "Level1", "scenes/Level1.json"},
+           {90, "TestLevel", "scenes/TestLevel.json"}, {99, "Loading", "scenes/Loading.json"}}) {
+    if (!fs::exists(data_ / e.file)) continue;
+    ForEachDamaged(e.file, [&](const Variant& v) {
+      Outcome r = Play("load " + e.name + "\nframes 3\nscene\nlog\n");
+      if (v.cut) {
+        EXPECT_EQ(r.code, sim::kScriptError) << r.text;
+      } else {
+        EXPECT_TRUE(r.code == sim::kAllHeld || r.code == sim::kScriptError) << r.text;
+      }
+      // A refusal names the file with the place and reason ("scenes/Menu.json: line 3, ...").
+      if (r.code == sim::kScriptError) {
+        EXPECT_TRUE(Names(r, e.file + ":")) << r.text;
+      }
+    });
+  }
+}
+
+TEST_F(BadFilesTest, DamagedPrefabIsRefusedWhereItIsPlaced) {
+  for (const std::string& rel : Files("prefabs")) {
+    const std::string path = rel.substr(0, rel.size() - 5);
+    ForEachDamaged(rel, [&](const Variant& v) {
+      ASSERT_EQ(Play("scene\n").code, sim::kAllHeld);  // the engine is set up on the copy
+      eng::TakeLogLines();
+      eng::GameObject* go = eng::res::InstantiatePrefab(path);
+      std::string log;
+      for (auto& l : eng::TakeLogLines()) log += l + "\n";
+      if (v.cut) {
+        EXPECT_EQ(go, nullptr);
+      }
+      if (!go) {
+        EXPECT_NE(log.find(rel + ":"), std::string::npos) << log;
+      }
+    });
+  }
+}
+
+TEST_F(BadFilesTest, DamagedDesignerAssetFallsBackToDefaultsAndTheLevelStillLoads) {
+  for (const std::string& rel : Files("TRKAssets")) {
+    ForEachDamaged(rel, [&](const Variant& v) {
+      Outcome r = Play("load TestLevel\nframes 3\nlog\n");
+      EXPECT_EQ(r.code, sim::kAllHeld) << r.text;
+      if (v.cut) {
+        EXPECT_TRUE(Names(r, rel + ":")) << r.text;
+      }
+    });
+  }
+}
+
+TEST_F(BadFilesTest, DamagedLanguageTableIsDroppedWithAReason) {
+  ForEachDamaged("lang.xml", [&](const Variant& v) {
+    ASSERT_EQ(Play("scene\n").code, sim::kAllHeld);
+    eng::TakeLogLines();
+    Lang table("", "English", false);
+    std::string log;
+    for (auto& l : eng::TakeLogLines()) log += l + "\n";
+    if (v.cut) {
+      EXPECT_FALSE(table.ok());
+    }
+    if (!table.ok()) {
+      EXPECT_TRUE(table.Strings.empty());
+      EXPECT_NE(log.find("lang: "), std::string::npos) << log;
+    }
+  });
+}
+
+TEST_F(BadFilesTest, DamagedBuildTableRefusesTheScenesItCannotName) {
+  ForEachDamaged("build.json", [&](const Variant& v) {
+    Outcome r = Play("load 1\nframes 3\nlog\n");
+    if (v.cut) {
+      EXPECT_EQ(r.code, sim::kScriptError);
+      EXPECT_TRUE(Names(r, "build.json:")) << r.text;
+    }
+    EXPECT_TRUE(r.code == sim::kAllHeld || r.code == sim::kScriptError) << r.text;
+  });
+}
+
+// An entry whose key was damaged ("index" -> "indfx") once read a missing key of a const JSON
+// object, which the JSON library leaves undefined; the entry is now skipped with a reason.
+TEST_F(BadFilesTest, BuildTableEntryWithADamagedKeyIsSkippedWithAReason) {
+  WriteBytes(data_ / "build.json", R"({ "scenes": [
+    { "indfx": 0, "name": "Boot", "file": "scenes/Boot.json" },
+    { "index": 1, "nme": "Menu", "file": "scenes/Menu.json" },
+    { "index": 1, "name": "Menu", "fil": "scenes/Menu.json" },
+    { "index": 99, "name": "Loading", "file": "scenes/Loading.json" } ] })");
+  Outcome r = Play("load Loading\nscene\nlog\n");
+  EXPECT_EQ(r.code, sim::kAllHeld) << r.text;
+  EXPECT_TRUE(Names(r, "build.json: scenes[0]: expected")) << r.text;
+  EXPECT_TRUE(Names(r, "build.json: scenes[2]: expected")) << r.text;
+  EXPECT_EQ(Play("load Menu\n").code, sim::kScriptError);
+}
+
+TEST_F(BadFilesTest, DamagedServiceSettingsKeepDefaultsAndTheBootGoesOn) {
+  ForEachDamaged("services.json", [&](const Variant& v) {
+    Outcome r = Play("load 0\nframes 30\nlog\n");
+    EXPECT_EQ(r.code, sim::kAllHeld) << r.text;
+    if (v.cut && !v.bytes.empty()) {
+      EXPECT_TRUE(Names(r, "services.json: ")) << r.text;
+    }
+  });
+}
+
+TEST_F(BadFilesTest, GarbageStoreIsMovedAsideAndTheGameStartsAFreshOne) {
+  const fs::path store = root_ / "player.db";
+  std::mt19937 rng(7);
+  std::string garbage(16384, '\0');
+  for (char& c : garbage) c = static_cast<char>(rng());
+  WriteBytes(store, garbage);
+
+  Outcome first = Play("load 0\nframes 5\nprefs set Level1 int 2\nexpect prefs Level1 == 2\nlog\n", store.string());
+  ASSERT_EQ(first.code, sim::kAllHeld) << first.text;
+  std::vector<fs::path> backups;
+  for (const auto& e : fs::directory_iterator(root_))
+    if (e.path().filename().string().rfind("player.db.corrupt-", 0) == 0) backups.push_back(e.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadBytes(backups[0]), garbage);
+  EXPECT_TRUE(Names(first, backups[0].string())) << first.text;
+
+  Outcome again = Play("expect prefs Level1 == 2\n", store.string());
+  EXPECT_EQ(again.code, sim::kAllHeld) << again.text;
+}
+
+}  // namespace
