@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -89,6 +90,7 @@ class AroundTest : public ::testing::Test {
     eng::Engine::Reset();
     eng::Input::Reset();
     eng::SetLogEcho(false);
+    eng::InputSystem::Install();  // ages key edges frame by frame
     eng::PhysicsSystem::Install();
     eng::AnimatorSystem::Install();
     eng::UISystem::Install().readInput = false;
