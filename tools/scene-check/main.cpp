@@ -22,6 +22,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
+#include "game/flow/TrailerNameCheck.h"
 
 namespace fs = std::filesystem;
 using eng::json;
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
 
   std::vector<std::string> faults;
+  std::vector<std::string> warnings;  // printed, but the data still counts as clean
   Counts n;
   bool haveBuild = false;
   for (const std::string& rel : files) {
@@ -173,15 +175,18 @@ int main(int argc, char** argv) {
     } else if (doc->is_object() && doc->contains("objects")) {
       ++n.scenes;
       for (auto& f : eng::res::CheckFile(rel)) faults.push_back(f);
+      for (auto& w : flow::TrailerNameWarnings(*doc, rel)) warnings.push_back(w);
     } else if (IsPrefabShape(*doc)) {
       ++n.prefabs;
       for (auto& f : eng::res::CheckFile(rel)) faults.push_back(f);
+      for (auto& w : flow::TrailerNameWarnings(*doc, rel)) warnings.push_back(w);
     } else {
       ++n.skipped;
     }
   }
   if (!haveBuild) faults.push_back("build.json: top: the build table is missing");
 
+  for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   for (const std::string& f : faults) std::printf("%s\n", f.c_str());
   if (!faults.empty()) {
     std::printf("scene-check: %zu fault%s in %s\n", faults.size(), faults.size() == 1 ? "" : "s", argv[1]);
