@@ -1,0 +1,32 @@
+#include "game/extras/InAd.h"
+
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/services/StoreLinks.h"
+#include "game/flow/StoreKeys.h"
+
+using namespace eng;
+
+void InAd::Start() {
+  // 1 means the panel was skipped last time and is due now.
+  if (PlayerPrefs::GetInt(flow::keys::InAd) != 1) {
+    PlayerPrefs::SetInt(flow::keys::InAd, 1);
+  } else {
+    PlayerPrefs::SetInt(flow::keys::InAd, 0);
+    if (GameObject* panel = InAdOb.get()) panel->SetActive(true);
+  }
+}
+
+void InAd::Update() {
+  if (Input::GetKeyDown(Key::Escape)) CloseAd();
+}
+
+void InAd::OpenUrl() { services::StoreLinks::Open(services::StoreApp::SisterGame); }
+
+void InAd::CloseAd() {
+  if (GameObject* panel = InAdOb.get()) panel->SetActive(false);
+}
+
+ENG_REGISTER(InAd) {
+  r.field("InAdOb", &InAd::InAdOb).op("OpenUrl", &InAd::OpenUrl).op("CloseAd", &InAd::CloseAd);
+}

@@ -1,0 +1,45 @@
+#include "game/extras/RateScript.h"
+
+#include "engine/prefs/PrefStore.h"
+#include "engine/services/StoreLinks.h"
+#include "game/flow/StoreKeys.h"
+
+using namespace eng;
+
+namespace {
+void Hide(GameObject* panel) {
+  if (panel) panel->SetActive(false);
+}
+}  // namespace
+
+void RateScript::Start() {
+  // Once refused or rated, never again; only the presence of the key counts.
+  if (PlayerPrefs::HasKey(flow::keys::neverrate)) return;
+  const int starts = PlayerPrefs::GetInt(flow::keys::Rater);
+  if (starts < 2) {
+    PlayerPrefs::SetInt(flow::keys::Rater, starts + 1);
+  } else {
+    if (GameObject* panel = rater.get()) panel->SetActive(true);
+    PlayerPrefs::SetInt(flow::keys::Rater, 0);
+  }
+}
+
+void RateScript::never() {
+  PlayerPrefs::SetInt(flow::keys::neverrate, 1);
+  Hide(rater.get());
+}
+
+void RateScript::rate() {
+  PlayerPrefs::SetInt(flow::keys::neverrate, 1);
+  Hide(rater.get());
+  services::StoreLinks::Open(services::StoreApp::ThisGame);
+}
+
+void RateScript::later() { Hide(rater.get()); }
+
+ENG_REGISTER(RateScript) {
+  r.field("rater", &RateScript::rater)
+      .op("never", &RateScript::never)
+      .op("rate", &RateScript::rate)
+      .op("later", &RateScript::later);
+}
