@@ -1,0 +1,61 @@
+#include "game/story/GetLang.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/res/Resources.h"
+
+namespace {
+constexpr const char* kLangs = "TurkishEnglishPortugueseRussianGermanFrenchItalianSpanish";
+}  // namespace
+
+ENG_REGISTER(GetLang) {
+  r.field("currentLang", &GetLang::currentLang)
+      .field("myObj", &GetLang::myObj)
+      .field("langs", &GetLang::langs)
+      .op("PickLanguage", &GetLang::PickLanguage)
+      .op("LangThis", &GetLang::LangThis)
+      .op("Objer", &GetLang::Objer)
+      .op("Langme", &GetLang::Langme);
+}
+
+void GetLang::Start() {
+  langs = kLangs;
+  PickLanguage();
+}
+
+void GetLang::PickLanguage() {
+  // The platform gives English names ("German", "Japanese", "Unknown"); the list is searched as
+  // one text, which with those names accepts exactly our eight. An empty name would match any
+  // text, so it counts as unknown.
+  const std::string device = eng::SystemInfo::systemLanguage();
+  currentLang = !device.empty() && langs.find(device) != std::string::npos ? device : "English";
+  gameObject()->SendMessage("fontAlici", eng::Value(currentLang));
+}
+
+std::shared_ptr<Lang> GetLang::NewTable(const std::string& forWhat) {
+  auto table = std::make_shared<Lang>(eng::Resources::PathOf("lang"), currentLang, false);
+  LMan = table;
+  if (!table->ok()) {
+    eng::Debug::LogWarning("GetLang: no language table, \"", forWhat, "\" is dropped");
+    return nullptr;
+  }
+  return table;
+}
+
+void GetLang::LangThis(std::string s) {
+  if (currentLang.empty()) {  // a line asked for in the very first frame, before Start
+    langs = kLangs;
+    PickLanguage();
+  }
+  if (auto table = NewTable(s)) gameObject()->SendMessage("Writeit", eng::Value(table->getString(s)));
+}
+
+void GetLang::Objer(eng::GameObject* s) { myObj = s; }
+
+void GetLang::Langme(std::string s) {
+  PickLanguage();
+  auto table = NewTable(s);
+  if (!table) return;
+  std::string text = table->getString(s);
+  if (eng::GameObject* label = myObj.get()) label->SendMessage("Corrected", eng::Value(std::move(text)));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The language service on "InfoText". Picks the language once at start (the device's, when the
+// table knows it, else English) and again at every label request, looks keys up in a fresh table
+// for each request and answers with a named message:
+//   "LangThis" key  ->  "Writeit" text  to its own object (the dialogue panel types it)
+//   "Objer" label, then "Langme" key  ->  "Corrected" text  to that label
+// A table that cannot be loaded drops the request: nothing is sent.
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "game/story/Lang.h"
+
+class GetLang : public eng::Component {
+ public:
+  std::shared_ptr<Lang> LMan;          // the table of the latest request
+  std::string currentLang;             // e.g. "English"
+  eng::Ref<eng::GameObject> myObj;     // the label that asked last
+  std::string langs;                   // set at start; the names are tested as contained text
+
+  void Start() override;
+  void PickLanguage();
+  void LangThis(std::string s);
+  void Objer(eng::GameObject* s);
+  void Langme(std::string s);
+
+ private:
+  // A new table in the current language; null (logged) when it could not be loaded.
+  std::shared_ptr<Lang> NewTable(const std::string& forWhat);
+};
