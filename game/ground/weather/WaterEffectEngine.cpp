@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 
 using namespace eng;
 
@@ -54,6 +55,9 @@ void WaterEffectEngine::InstantiateDrop() {
   if (!drop->activeSelf()) drop->SetActive(true);
   drop->transform()->SetParent(RainCanvas.get(), true);
   drop->transform()->SetLocalPosition(Vec3{float(x), float(y), 0.f});
+  // A laid-out drop keeps its place through the layout as its offset from the anchor (the
+  // template is anchored at the container's centre).
+  if (auto* rt = dynamic_cast<RectTransform*>(drop->transform())) rt->anchoredPosition = Vec2{float(x), float(y)};
 }
 
 ENG_REGISTER(WaterEffectEngine) {
