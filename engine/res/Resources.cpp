@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 struct State {
   std::string dataDir;
+  unsigned generation = 0;
   std::map<std::string, std::shared_ptr<void>, std::less<>> assets;
 };
 State& S() {
@@ -55,7 +56,11 @@ std::optional<std::string> ReadText(std::string_view rel, bool quiet) {
   return ss.str();
 }
 
-void ClearCache() { S().assets.clear(); }
+void ClearCache() {
+  S().assets.clear();
+  ++S().generation;
+}
+unsigned DataGeneration() { return S().generation; }
 
 std::optional<json> ParseJson(const std::string& text, const std::string& file, std::string& error) {
   try {

@@ -20,6 +20,8 @@ std::string PathOf(std::string_view relPath);
 std::optional<std::string> ReadText(std::string_view relPath, bool quiet = false);
 // Forgets cached assets (tests, a changed data folder).
 void ClearCache();
+// Bumped by SetDataDir and ClearCache: caches of data files (the build table) reload when it moves.
+unsigned DataGeneration();
 
 // Loads the asset at resource path `path` (data/<path>.json) as type T, once; later calls get the
 // same instance. Null, with a log line naming the file and the fault, when it cannot be read.

@@ -15,6 +15,7 @@ namespace {
 struct TableState {
   bool loaded = false;
   std::string dir;
+  unsigned generation = 0;
   std::vector<BuildEntry> entries;
 };
 TableState& T() {
@@ -27,9 +28,10 @@ void ReloadBuildTable() { T().loaded = false; }
 
 const std::vector<BuildEntry>& BuildTable() {
   TableState& t = T();
-  if (t.loaded && t.dir == Resources::DataDir()) return t.entries;
+  if (t.loaded && t.dir == Resources::DataDir() && t.generation == Resources::DataGeneration()) return t.entries;
   t.loaded = true;
   t.dir = Resources::DataDir();
+  t.generation = Resources::DataGeneration();
   t.entries.clear();
   auto text = Resources::ReadText("build.json");
   if (!text) return t.entries;
