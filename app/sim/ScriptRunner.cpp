@@ -886,7 +886,14 @@ struct ScriptRunner::Impl {
     const eng::res::BuildEntry* entry = nullptr;
     if (!t[1].quoted && t.size() == 2 && ParseNumber(arg, num) && num.kind == SimValue::Int) {
       entry = eng::res::FindBuildEntry(static_cast<int>(num.num));
-      if (!entry) return Fail("load: no scene with build index " + arg + " in " + eng::Resources::DataDir() + "/build.json");
+      if (!entry) {
+        // Say why the table is short when reading it was what failed.
+        PullLog();
+        std::string why;
+        for (const auto& l : logLines)
+          if (l.find("build.json") != std::string::npos) why += "\n  " + l;
+        return Fail("load: no scene with build index " + arg + " in " + eng::Resources::DataDir() + "/build.json" + why);
+      }
     } else {
       entry = eng::res::FindBuildEntry(arg);
       if (!entry) return Fail("load: no scene named " + arg + " in " + eng::Resources::DataDir() + "/build.json");
