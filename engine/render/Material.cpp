@@ -175,19 +175,8 @@ std::shared_ptr<Material> Material::Load(const std::string& name) {
     }
     m = std::make_shared<Material>(s);
   } else {
-    auto text = Resources::ReadText(name + ".json");
-    if (!text) return nullptr;
-    std::string err;
-    auto doc = Resources::ParseJson(*text, name + ".json", err);
-    if (!doc) {
-      Debug::LogError(err);
-      return nullptr;
-    }
-    m = FromJson(*doc, err);
-    if (!m) {
-      Debug::LogError(name, ".json: ", err);
-      return nullptr;
-    }
+    m = detail::LoadAssetFile<Material>(name);
+    if (!m) return nullptr;
   }
   if (m->name.empty()) m->name = name;
   cache[name] = m;
@@ -197,28 +186,11 @@ std::shared_ptr<Material> Material::Load(const std::string& name) {
 void Material::ClearCache() { Cache().clear(); }
 
 json Codec<std::shared_ptr<Material>>::Save(const std::shared_ptr<Material>& v, SaveContext&) {
-  if (!v) return nullptr;
-  for (auto& [name, m] : Cache())
-    if (m == v) return name;
-  return {{"live", detail::LiveAssets<Material>::IdOf(v)}};
+  return detail::NamedAssetCodec<Material>::Save(v, Cache());
 }
 
 void Codec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& v, const json& j, LoadContext& ctx) {
-  v.reset();
-  if (j.is_null()) return;
-  if (j.is_string()) {
-    v = Material::Load(j.get<std::string>());
-    if (!v) ctx.Error("no material \"" + j.get<std::string>() + "\"");
-    return;
-  }
-  if (j.is_object() && j.contains("live")) {
-    if (j["live"].is_number_unsigned()) v = detail::LiveAssets<Material>::Find(j["live"].get<uint64_t>());
-    if (!v) ctx.Error("material " + j.dump() + " no longer exists");
-    return;
-  }
-  std::string err;
-  v = Material::FromJson(j, err);
-  if (!v) ctx.Error(err);
+  detail::NamedAssetCodec<Material>::Load(v, j, ctx, "material");
 }
 
 }  // namespace eng

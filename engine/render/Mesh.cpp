@@ -353,19 +353,8 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
     Debug::LogError("mesh \"", name, "\": no such built-in mesh");
     return nullptr;
   } else {
-    auto text = Resources::ReadText(name + ".json");
-    if (!text) return nullptr;
-    std::string err;
-    auto doc = Resources::ParseJson(*text, name + ".json", err);
-    if (!doc) {
-      Debug::LogError(err);
-      return nullptr;
-    }
-    m = FromJson(*doc, err);
-    if (!m) {
-      Debug::LogError(name, ".json: ", err);
-      return nullptr;
-    }
+    m = detail::LoadAssetFile<Mesh>(name);
+    if (!m) return nullptr;
     if (m->name.empty()) m->name = name;
   }
   cache[name] = m;
@@ -375,28 +364,11 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
 void Mesh::ClearCache() { Cache().clear(); }
 
 json Codec<std::shared_ptr<Mesh>>::Save(const std::shared_ptr<Mesh>& v, SaveContext&) {
-  if (!v) return nullptr;
-  for (auto& [name, m] : Cache())
-    if (m == v) return name;
-  return {{"live", detail::LiveAssets<Mesh>::IdOf(v)}};
+  return detail::NamedAssetCodec<Mesh>::Save(v, Cache());
 }
 
 void Codec<std::shared_ptr<Mesh>>::Load(std::shared_ptr<Mesh>& v, const json& j, LoadContext& ctx) {
-  v.reset();
-  if (j.is_null()) return;
-  if (j.is_string()) {
-    v = Mesh::Load(j.get<std::string>());
-    if (!v) ctx.Error("no mesh \"" + j.get<std::string>() + "\"");
-    return;
-  }
-  if (j.is_object() && j.contains("live")) {
-    if (j["live"].is_number_unsigned()) v = detail::LiveAssets<Mesh>::Find(j["live"].get<uint64_t>());
-    if (!v) ctx.Error("mesh " + j.dump() + " no longer exists");
-    return;
-  }
-  std::string err;
-  v = Mesh::FromJson(j, err);
-  if (!v) ctx.Error(err);
+  detail::NamedAssetCodec<Mesh>::Load(v, j, ctx, "mesh");
 }
 
 }  // namespace eng
