@@ -62,6 +62,23 @@ class Animator : public Component {
   void SetLookAtWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,
                        float clampWeight = 0.5f);
 
+  // A limb goal on a target transform with one weight for position and rotation (weight 0
+  // releases it); the gaze on a target's position.
+  void SetGoal(AvatarIKGoal g, const Transform& target, float weight) {
+    SetIKPositionWeight(g, weight);
+    SetIKRotationWeight(g, weight);
+    SetIKPosition(g, target.position());
+    SetIKRotation(g, target.rotation());
+  }
+  void ReleaseGoal(AvatarIKGoal g) {
+    SetIKPositionWeight(g, 0.f);
+    SetIKRotationWeight(g, 0.f);
+  }
+  void LookAtTarget(const Transform& target, float weight) {
+    SetLookAtWeight(weight);
+    SetLookAtPosition(target.position());
+  }
+
   Transform* GetBoneTransform(HumanBone b) const { return bones_[size_t(b)].get(); }
   bool hasFigure() const { return bones_[0].get() != nullptr; }
 

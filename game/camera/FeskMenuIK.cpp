@@ -14,20 +14,13 @@ void FeskMenuIK::OnAnimatorIK(int) {
   Animator* a = animator.get();
   if (!a) return;
   if (!ikActive) {
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 0.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 0.f);
+    a->ReleaseGoal(AvatarIKGoal::RightHand);
     a->SetLookAtWeight(0.f);
     return;
   }
-  if (Transform* look = lookObj.get()) {
-    a->SetLookAtWeight(1.f);
-    a->SetLookAtPosition(look->position());
-  }
+  if (Transform* look = lookObj.get()) a->LookAtTarget(*look, 1.f);
   if (Transform* hand = rightHandObj.get()) {
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 1.f);
-    a->SetIKPosition(AvatarIKGoal::RightHand, hand->position());
-    a->SetIKRotation(AvatarIKGoal::RightHand, hand->rotation());
+    a->SetGoal(AvatarIKGoal::RightHand, *hand, 1.f);
   }
 }
 

@@ -52,34 +52,21 @@ void IKControl::OnAnimatorIK(int) {
   if (!a) return;
   if (!ikActive) {
     // Only the right hand and the gaze are let go; the other goals are left as they are.
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 0.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 0.f);
+    a->ReleaseGoal(AvatarIKGoal::RightHand);
     a->SetLookAtWeight(0.f);
     return;
   }
-  if (Transform* look = lookObj.get()) {
-    a->SetLookAtWeight(1.f);
-    a->SetLookAtPosition(look->position());
-  }
+  if (Transform* look = lookObj.get()) a->LookAtTarget(*look, 1.f);
   if (rightHandObj) {
     // The goal is the eased marker (the rest target itself when the scene has no marker).
     Transform* hand = RightHandFollow ? RightHandFollow.get() : rightHandObj.get();
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 1.f);
-    a->SetIKPosition(AvatarIKGoal::RightHand, hand->position());
-    a->SetIKRotation(AvatarIKGoal::RightHand, hand->rotation());
+    a->SetGoal(AvatarIKGoal::RightHand, *hand, 1.f);
   }
   if (Transform* left = leftHandObj.get()) {
-    a->SetIKPositionWeight(AvatarIKGoal::LeftHand, 1.f);
-    a->SetIKRotationWeight(AvatarIKGoal::LeftHand, 1.f);
-    a->SetIKPosition(AvatarIKGoal::LeftHand, left->position());
-    a->SetIKRotation(AvatarIKGoal::LeftHand, left->rotation());
+    a->SetGoal(AvatarIKGoal::LeftHand, *left, 1.f);
   }
   if (Transform* foot = RightFootPos.get()) {
-    a->SetIKPositionWeight(AvatarIKGoal::RightFoot, 1.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightFoot, 1.f);
-    a->SetIKPosition(AvatarIKGoal::RightFoot, foot->position());
-    a->SetIKRotation(AvatarIKGoal::RightFoot, foot->rotation());
+    a->SetGoal(AvatarIKGoal::RightFoot, *foot, 1.f);
   }
 }
 

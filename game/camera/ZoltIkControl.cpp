@@ -39,20 +39,13 @@ void ZoltIkControl::OnAnimatorIK(int) {
   Animator* a = animator.get();
   if (!a) return;
   if (!ikActive) {
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 0.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 0.f);
+    a->ReleaseGoal(AvatarIKGoal::RightHand);
     a->SetLookAtWeight(0.f);
     return;
   }
-  if (Transform* look = lookObj.get()) {
-    a->SetLookAtWeight(1.f);
-    a->SetLookAtPosition(look->position());
-  }
+  if (Transform* look = lookObj.get()) a->LookAtTarget(*look, 1.f);
   if (Transform* hand = rightHandObj.get()) {
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, Weight);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, Weight);
-    a->SetIKPosition(AvatarIKGoal::RightHand, hand->position());
-    a->SetIKRotation(AvatarIKGoal::RightHand, hand->rotation());
+    a->SetGoal(AvatarIKGoal::RightHand, *hand, Weight);
   }
 }
 
