@@ -36,6 +36,36 @@ def registered_types():
 KNOWN = registered_types()
 DROPPED = set()
 
+# Each subsystem adds its own pieces to the truck and the level from a module of its own next to
+# this file (l1_weather.py, l1_story.py, l1_extras.py). A module may define any of:
+#   wheel_components(name)          -> components added to each wheel collider object of the truck
+#   truck_objects()                 -> child objects added to the truck prefab
+#   stage_objects(si, stage, rng)   -> child objects added to stage group si
+#   canvas_objects()                -> child objects added to the level's "Canvas"
+#   canvas_components()             -> components added to the level's "Canvas" object
+#   level_objects()                 -> root objects added to the level
+# Modules import this one for obj(), comp(), ground_y() and the rest; they are imported lazily
+# (after this module has fully loaded) so the circular import is harmless.
+PART_MODULES = ("l1_weather", "l1_story", "l1_extras")
+
+
+def parts(hook, *args):
+    """Everything the part modules add at one hook, in module order."""
+    import importlib
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    out = []
+    for name in PART_MODULES:
+        try:
+            mod = importlib.import_module(name)
+        except ModuleNotFoundError as e:
+            if e.name != name:
+                raise
+            continue
+        fn = getattr(mod, hook, None)
+        if fn:
+            out.extend(x for x in fn(*args) if x is not None)
+    return out
+
 
 def comp(type_, **fields):
     c = {"type": type_}
@@ -181,7 +211,7 @@ def wheel_collider(n):
              suspensionSpring={"spring": 90000, "damper": 9000, "targetPosition": 0.5},
              mass=100, wheelDampingRate=1, forceAppPointDistance=0.2),
         comp("TRK_WheelCollider"),
-    ], pos=(x, WHEEL_Y, z), tag="Wheel")
+    ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
 
 
 def wheel_model(n):
@@ -320,7 +350,7 @@ def truck_prefab():
         obj("CamHeadPos", pos=(0, 4.2, 1.5)),
         obj("Wheels", children=[wheel_collider(n) for n in ("FL", "FR", "ML", "MR", "RL", "RR")]),
         obj("WheelModels", children=[wheel_model(n) for n in ("FL", "FR", "ML", "MR", "RL", "RR")]),
-    ], tag="Player"))
+    ] + parts("truck_objects"), tag="Player"))
 
 
 # ------------------------------------------------------------------------------------------------
@@ -623,6 +653,7 @@ def stage_group(si, st, rng):
             trees.append(tree("Tree%d" % n, x, z, rng, 1.1))
             n += 1
     ch.append(obj("Trees", children=trees))
+    ch.extend(parts("stage_objects", si, st, rng))
     return obj("Stage%d" % si, children=ch, active=False)
 
 
@@ -749,7 +780,7 @@ def canvas(options_panel):
                             image((1, 0.8, 0.2, 1), "builtin:white", False, fillMethod=0, fillAmount=0),
                             comp("WaitBar", Bar={"path": C + "/AdsPanel/WaitBar", "component": "Image"})]),
         ], active=False),
-    ]
+    ] + parts("canvas_objects")
     return obj(C, [
         full_rect(), comp("Canvas"),
         comp("CanvasScaler", uiScaleMode=1, referenceResolution=[1280, 720], matchWidthOrHeight=0.5),
@@ -776,7 +807,7 @@ def canvas(options_panel):
              startColor=[0.15, 0.15, 0.15, 1], endColor=[0.15, 0.15, 0.15, 1], useWorldSpace=True,
              materials=[{"shader": "Unlit/Texture", "color": [0.12, 0.12, 0.12, 1]}]),
         comp("AudioSource", playOnAwake=False, spatialBlend=0),
-    ], kids, layer=5)
+    ] + parts("canvas_components"), kids, layer=5)
 
 
 def options_from_menu():
@@ -811,7 +842,7 @@ def level1():
         obj("Audier", [comp("SoundPlayer", Woods=[S("impact_wood")], Stones=[S("impact_stone")]),
                        comp("AudioSource", playOnAwake=False, spatialBlend=0)]),
         obj("level1_complete", [comp("LevelKeyChanger")]),
-    ]
+    ] + parts("level_objects")
     scene = {"name": "Level1",
              "settings": {"fog": {"enabled": True, "color": [0.62, 0.72, 0.8], "start": 12, "end": 33,
                                   "mode": "linear"},
