@@ -44,6 +44,10 @@ DROPPED = set()
 #   canvas_objects()                -> child objects added to the level's "Canvas"
 #   canvas_components()             -> components added to the level's "Canvas" object
 #   level_objects()                 -> root objects added to the level
+#   finish(level, truck)            -> called last with the finished level scene and truck prefab
+#                                      (dicts, before ids are assigned) to add components to
+#                                      objects made elsewhere, e.g. a label's translation; returns
+#                                      nothing
 # Modules import this one for obj(), comp(), ground_y() and the rest; they are imported lazily
 # (after this module has fully loaded) so the circular import is harmless.
 PART_MODULES = ("l1_weather", "l1_story", "l1_extras")
@@ -893,9 +897,25 @@ def refs_to_ids(root):
     return root
 
 
+def finish_parts(level, truck):
+    import importlib
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    for name in PART_MODULES:
+        try:
+            mod = importlib.import_module(name)
+        except ModuleNotFoundError as e:
+            if e.name != name:
+                raise
+            continue
+        if hasattr(mod, "finish"):
+            mod.finish(level, truck)
+
+
 def main():
-    truck = refs_to_ids(truck_prefab())
+    truck_raw = truck_prefab()
     lvl = level1()
+    finish_parts(lvl, truck_raw)
+    truck = refs_to_ids(truck_raw)
     if DROPPED:
         for o in lvl["objects"]:
             strip_refs_to(o, DROPPED)
