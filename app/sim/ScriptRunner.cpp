@@ -153,6 +153,9 @@ std::string Join(const std::vector<Token>& t, size_t from, size_t to) {
 }
 
 // ---- values ------------------------------------------------------------------------------------
+// A named member of a Struct value. A struct of its own rather than a std::pair: a pair of an
+// incomplete SimValue inside SimValue does not compile with clang's checks of pair's constructors.
+struct SimField;
 struct SimValue {
   enum Kind { None, Absent, Bool, Int, Float, String, Word, Vector, Ref, List, Struct } kind = None;
   bool b = false;
@@ -161,9 +164,13 @@ struct SimValue {
   std::vector<float> vec;       // Vector
   eng::Ref<eng::Object> ref;    // Ref (None when null)
   std::vector<SimValue> items;  // List
-  std::vector<std::pair<std::string, SimValue>> fields;  // Struct
+  std::vector<SimField> fields;  // Struct
 
   bool numeric() const { return kind == Int || kind == Float; }
+};
+struct SimField {
+  std::string name;
+  SimValue value;
 };
 
 std::string ObjectPath(const eng::GameObject* go) {
@@ -215,7 +222,7 @@ std::string Format(const SimValue& v) {
     case SimValue::Struct: {
       std::string s = "{";
       for (size_t i = 0; i < v.fields.size(); ++i)
-        s += (i ? ", " : "") + v.fields[i].first + ": " + Format(v.fields[i].second);
+        s += (i ? ", " : "") + v.fields[i].name + ": " + Format(v.fields[i].value);
       return s + "}";
     }
   }
@@ -545,7 +552,7 @@ struct ScriptRunner::Impl {
       const eng::TypeInfo* type = eng::TypeRegistry::Find(typeName);
       for (auto it = j.begin(); it != j.end(); ++it) {
         const eng::FieldInfo* f = type ? type->FindField(it.key()) : nullptr;
-        v.fields.emplace_back(it.key(), FromJson(it.value(), f ? f->typeName : ""));
+        v.fields.push_back({it.key(), FromJson(it.value(), f ? f->typeName : "")});
       }
       return v;
     }
