@@ -95,7 +95,7 @@ struct DesktopAds::State {
         for (auto& [id, st] : s->banners)
           if (st.visible && st.loaded) s->owner->OnBannerClicked(id, s->Info(id));
     });
-    AddLabel(b, "AD  banner", 20);
+    AddLabel(b, "AD  banner", 20, kInk);
     b->SetActive(false);
     bannerObj = b;
 
@@ -108,7 +108,7 @@ struct DesktopAds::State {
     irt->sizeDelta = {0.f, 0.f};
     auto* iimg = i->AddComponent<Image>();
     iimg->color = Color(0.08f, 0.1f, 0.16f, 0.97f);  // takes every pointer event under it
-    AddLabel(i, "AD  interstitial", 48);
+    AddLabel(i, "AD  interstitial", 48, Color(0.92f, 0.92f, 0.95f, 1.f));  // light on the dark panel
 
     GameObject* c = GameObject::Create("Close", &Engine::Get().persistentScene());
     c->transform()->SetParent(i->transform(), false);
@@ -124,14 +124,16 @@ struct DesktopAds::State {
     cbtn->onClick.AddListener([weak](const Value&) {
       if (auto s = weak.lock()) s->owner->CloseInterstitial();
     });
-    AddLabel(c, "X", 40);
+    AddLabel(c, "X", 40, kInk);
     i->SetActive(false);
     interstitialObj = i;
     Engine::Get().ResumeActivation();
     Engine::Get().ActivateHierarchy(r);
   }
 
-  static void AddLabel(GameObject* parent, const char* text, int size) {
+  static constexpr Color kInk{0.1f, 0.1f, 0.1f, 1.f};  // dark text on the light banner and close control
+
+  static void AddLabel(GameObject* parent, const char* text, int size, Color color) {
     GameObject* l = GameObject::Create("Label", &Engine::Get().persistentScene());
     l->transform()->SetParent(parent->transform(), false);
     auto* rt = l->AddComponent<RectTransform>();
@@ -142,7 +144,7 @@ struct DesktopAds::State {
     t->text = text;
     t->fontSize = size;
     t->alignment = TextAnchor::MiddleCenter;
-    t->color = Color(0.1f, 0.1f, 0.1f, 1.f);
+    t->color = color;
     t->raycastTarget = false;
   }
 
