@@ -391,7 +391,8 @@ STAGES = [
         "title": "Hill pass",
         "course": [(150, -205, 6, GRASS), (150, -170, 6, GRASS), (152, -140, 7.5, DIRT), (150, -110, 10, DIRT),
                    (146, -82, 12.2, DIRT), (146, -60, 12.6, DIRT), (150, -36, 12.2, DIRT), (154, -8, 10.5, GRASS),
-                   (152, 22, 8.5, GRASS), (148, 55, 7.2, GRASS)],
+                   (152, 22, 8.5, GRASS), (151, 32, 7.7, GRASS), (150.2, 39, 6.1, GRASS),
+                   (149.4, 46, 7.3, GRASS), (148, 55, 7.2, GRASS)],  # a stream fords the dip at z 39
         "ravine": None,
         "mud": [((146, -62), 8)],
         "cooling": (3, 8),
