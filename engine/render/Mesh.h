@@ -55,6 +55,10 @@ class Mesh {
 
   const Bounds& bounds() const { return bounds_; }
   void RecalculateBounds();
+  // Sets the local bounds directly, for a caller that already knows the min and max of the
+  // vertices (a deformer that keeps boxes per region of the mesh and would otherwise pay a walk
+  // over the whole array). It must be what RecalculateBounds would give: nothing checks it.
+  void SetBounds(const Bounds& b) { bounds_ = b; }
   // Smooth normals: area-weighted sum of face normals at each vertex.
   void RecalculateNormals();
   // True when indices fit the vertex array (checked before every upload; bad meshes are skipped).

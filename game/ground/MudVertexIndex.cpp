@@ -116,6 +116,21 @@ void MudVertexIndex::Refresh(const std::vector<Vec3>& local) {
   dirty_.clear();
 }
 
+bool MudVertexIndex::LocalMinMax(Vec3& mn, Vec3& mx) const {
+  bool any = false;
+  for (int c = 0; c < cellCount(); ++c) {
+    if (cellStart_[size_t(c)] == cellStart_[size_t(c) + 1]) continue;  // empty cells keep no box
+    if (!any) {
+      mn = boxMin_[size_t(c)], mx = boxMax_[size_t(c)];
+      any = true;
+    } else {
+      mn = Vec3::Min(mn, boxMin_[size_t(c)]);
+      mx = Vec3::Max(mx, boxMax_[size_t(c)]);
+    }
+  }
+  return any;
+}
+
 int MudVertexIndex::Nearest(const std::vector<Vec3>& local, const Mat4& M, Vec3 w) {
   if (count_ == 0 || int(local.size()) != count_) return -1;
   const int n = cellCount();

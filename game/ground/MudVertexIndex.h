@@ -43,6 +43,9 @@ class MudVertexIndex {
   void Touch(int i);
   // Recomputes the height range of every touched cell.
   void Refresh(const std::vector<eng::Vec3>& local);
+  // The local min and max over every vertex, as the union of the cells' boxes (exactly a walk's
+  // result: min and max do not round). Valid after Refresh; false when there are no vertices.
+  bool LocalMinMax(eng::Vec3& mn, eng::Vec3& mx) const;
 
  private:
   int CellOf(float x, float z) const;

@@ -40,8 +40,14 @@ void VertexEditer::SetHeight(int i, float y) {
 void VertexEditer::Upload() {
   if (!changed_ || !myMesh) return;
   myMesh->MarkModified();
-  myMesh->RecalculateBounds();
   index_.Refresh(vertices);
+  // The index's cell boxes already hold every vertex, so the bounds come from them instead of
+  // another walk over the array (the drawn array is this working copy, vertex for vertex).
+  Vec3 mn, mx;
+  if (myMesh->vertices().size() == vertices.size() && index_.LocalMinMax(mn, mx))
+    myMesh->SetBounds(Bounds::FromMinMax(mn, mx));
+  else
+    myMesh->RecalculateBounds();
   changed_ = false;
 }
 

@@ -189,8 +189,13 @@ TEST_F(MudSurface, BucketedSearchMatchesPlainWalkOnRandomPatches) {
       p->ApplyMud(wheel, 40.f, 0.3f, R);
       ref.Apply(M, wheel->position(), wheel->forward(), R);
       ASSERT_EQ(p->vertices, ref.v) << "trial " << trial << " pass " << pass;
+      // The bounds, taken from the index's cell boxes, are exactly a recalculation over the
+      // drawn array after every pass (a stale cell would show as soon as a ridge tops it).
+      Mesh recalculated(*p->myMesh);
+      recalculated.RecalculateBounds();
+      ASSERT_EQ(p->myMesh->bounds(), recalculated.bounds()) << "trial " << trial << " pass " << pass;
     }
-    // And the bounds are those of the whole array.
+    // And those are the bounds of the whole reference array.
     Vec3 mn = ref.v[0], mx = ref.v[0];
     for (const Vec3& v : ref.v) mn = Vec3::Min(mn, v), mx = Vec3::Max(mx, v);
     EXPECT_EQ(p->myMesh->bounds(), Bounds::FromMinMax(mn, mx));
