@@ -26,9 +26,9 @@ SIGN_YELLOW = (1, 0.82, 0.1, 1)
 SIGN_BLACK = (0.08, 0.08, 0.08, 1)
 POST_GREY = (0.35, 0.35, 0.38, 1)
 SIGN_OFFSET = L.ROAD_HALF + 2.5   # from the course's centre line to the post, m
-ROUTE_AHEAD = 26.0                # length of a marker's route along the course, m
-ROUTE_STEP = 6.5                  # spacing of the route points, m
-MARKER_HEIGHT = 1.1               # above the ground, m
+ROUTE_AHEAD = 40.0                # length of a marker's route along the course, m: 8 m/s, a truck's pace
+ROUTE_STEP = 8.0                  # spacing of the route points, m
+MARKER_HEIGHT = 3.0               # above the ground, m: over the cab, in sight of the chase camera
 TURN_DEGREES = 12.0               # a route turning less than this gets the straight-ahead arrow
 
 
@@ -111,8 +111,8 @@ def marker_template():
     """The chevron a sign sends along its route; the copies face their way (+Z), the template
     waits inactive under the sign."""
     return L.obj("Marker", [L.comp("TabelaObj")], [
-        L.obj("ChevronL", L.mesh("cube", SIGN_YELLOW), pos=(-0.22, 0, 0), rot=(0, -40, 0), scale=(0.5, 0.12, 0.12)),
-        L.obj("ChevronR", L.mesh("cube", SIGN_YELLOW), pos=(0.22, 0, 0), rot=(0, 40, 0), scale=(0.5, 0.12, 0.12)),
+        L.obj("ChevronL", L.mesh("cube", SIGN_YELLOW), pos=(-0.34, 0, 0), rot=(0, -40, 0), scale=(0.8, 0.2, 0.2)),
+        L.obj("ChevronR", L.mesh("cube", SIGN_YELLOW), pos=(0.34, 0, 0), rot=(0, 40, 0), scale=(0.8, 0.2, 0.2)),
     ], active=False)
 
 
