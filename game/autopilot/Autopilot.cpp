@@ -15,6 +15,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
+#include "game/autopilot/AutopilotWinch.h"
 #include "game/common/Tags.h"
 #include "game/flow/GameEngine.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -109,10 +110,12 @@ class AutopilotSystem : public System {
 
   void SceneLoaded(Scene&) override {
     stageKey = -1;
+    winch.Reset();
     Release();
   }
 
   void Disable() {
+    winch.Reset();
     Release();
     enabled = false;
     status.clear();
@@ -146,6 +149,8 @@ class AutopilotSystem : public System {
       mode = Mode::Drive;
       stuckTime = 0.f;
       stuckCount = 0;
+      awdForTutorial = false;
+      winch.Reset();
       Debug::Log("autopilot: stage ", ge->Stage, ", course of ", int(pts.size()), " points, ",
                  int(course.length()), " m");
     }
@@ -166,11 +171,23 @@ class AutopilotSystem : public System {
     if (ui::Slide(lever, float(pos))) Debug::Log("autopilot: lever to ", pos);
   }
 
+  static int DriveNow() {
+    GameObject* sel = GameObject::Find("TorqShift");
+    Slider* s = sel ? sel->GetComponent<Slider>() : nullptr;
+    return s ? int(std::floor(float(s->value))) : 0;
+  }
+
   void SelectDrive(int v) {
     GameObject* sel = GameObject::Find("TorqShift");
     Slider* s = sel ? sel->GetComponent<Slider>() : nullptr;
     if (!s || int(std::floor(float(s->value))) == v) return;
     if (ui::Slide(sel, float(v))) Debug::Log("autopilot: drive selector to ", v == 1 ? "all wheels" : "rear wheels");
+  }
+
+  // A tutorial explains the drive selector and waits for the player to pick a drive.
+  static bool DriveSelectorAsked() {
+    GameObject* e = GameObject::Find("tutotorqanlat");
+    return e && e->activeInHierarchy();
   }
 
   bool InMud(Vec3 pos) const {
@@ -217,6 +234,36 @@ class AutopilotSystem : public System {
     if (offLine > 3.f) want = std::min(want, 12.f);
 
     float gas = 0.f, brake = 0.f;
+    // Where a point lies against the course, for picking a tree to winch from.
+    const CourseFrame frame = [&c, this](Vec3 p) {
+      const float s = c.Project(p, progress, 40.f);
+      const Vec3 q = c.At(s);
+      return Vec2{s - progress, (Vec3{p.x, 0, p.z} - Vec3{q.x, 0, q.z}).magnitude()};
+    };
+    if (mode == Mode::Drive && !winch.Active() && WinchUse::Asked() && winch.Ready(progress) &&
+        WinchUse::TreeInReach(frame))
+      winch.Begin("the winch button asks", progress);
+    if (winch.Active()) {
+      MoveLever(kLeverDrive);
+      bool steerFree = false;
+      if (winch.Step(car, progress, frame, gas, brake, steerFree)) {
+        if (!steerFree) steer = 0.f;
+        status = winch.status();
+        Apply(car, gas, brake, steer);
+        return;
+      }
+      stuckTime = 0.f;
+      if (winchForStuck && !winch.pulled()) {
+        // No pull came of it: back out instead.
+        mode = Mode::BackOut;
+        modeTime = 0.f;
+        backSteer = -steer;
+      } else {
+        stuckCount = 0;
+      }
+      winchForStuck = false;
+      gas = brake = 0.f;
+    }
     switch (mode) {
       case Mode::Drive: {
         MoveLever(kLeverDrive);
@@ -236,7 +283,10 @@ class AutopilotSystem : public System {
           ++stuckCount;
           SelectDrive(1);
           awdUntil = progress + 40.f;
-          if (stuckCount >= 2) {
+          if (stuckCount >= 2 && WinchUse::Available() && winch.Ready(progress) && WinchUse::TreeInReach(frame)) {
+            winch.Begin("stuck", progress);
+            winchForStuck = true;
+          } else if (stuckCount >= 2) {
             mode = Mode::BackOut;
             modeTime = 0.f;
             backSteer = -steer;
@@ -245,11 +295,18 @@ class AutopilotSystem : public System {
             Debug::Log("autopilot: stuck at ", int(progress), " m, all wheels");
           }
         }
+        if (DriveSelectorAsked()) {
+          // As the tutorial asks: try all wheels for a stretch, then back to the rear ones.
+          SelectDrive(DriveNow() == 1 ? 0 : 1);
+          awdUntil = std::max(awdUntil, progress + 25.f);
+          awdForTutorial = true;
+        }
         if (mud) {
           SelectDrive(1);
           awdUntil = std::max(awdUntil, progress + 15.f);
-        } else if (progress > awdUntil && car.EngineHeat > 250.f) {
+        } else if (progress > awdUntil && (car.EngineHeat > 250.f || awdForTutorial)) {
           SelectDrive(0);  // all-wheel drive heats four times faster: off again on firm ground
+          awdForTutorial = false;
         }
         break;
       }
@@ -360,6 +417,9 @@ class AutopilotSystem : public System {
   Mode mode = Mode::Drive;
   float modeTime = 0.f, stuckTime = 0.f, backSteer = 0.f, awdUntil = 0.f;
   int stuckCount = 0;
+  WinchUse winch;
+  bool winchForStuck = false;  // the winch attempt stands in for backing out
+  bool awdForTutorial = false; // all wheels picked because a tutorial asked, not for mud or heat
   bool gasHeld = false, brakeHeld = false, leftHeld = false, rightHeld = false, wheelHeld = false;
   float fingerDeg = 0.f, wheelStart = 0.f;
 };

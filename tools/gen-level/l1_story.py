@@ -283,6 +283,12 @@ def finish(level, truck):
     tutorial_ui(level)
     # The driving tutorial starts by pointing at the lever, so level 1 starts parked: the player
     # puts the lever in drive (the autopilot does the same).
+    # The winch finds its power panel by name when it starts, and a search by name sees only
+    # active objects: the panel starts shown, and the winch hides it in its first frame until a
+    # cable holds. (Hidden from the start, the power slider never appears.)
+    wrench = find(level, "Canvas/Wrench")
+    if wrench is not None:
+        wrench["active"] = True
     lever = find(level, "Canvas/GearPanel/GearLever")
     slider = component(lever, "Slider") if lever else None
     if slider is not None:
