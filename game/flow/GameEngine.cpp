@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/Texture.h"
+#include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
@@ -163,9 +164,14 @@ void GameEngine::LoadNextLevel() {
   if (Stage + 1 < MaxStage) {
     PlayerPrefs::SetInt(keys::Stage, Stage + 1);
     PlayerPrefs::SetInt(keys::LoadLevel, SceneIndex());
-  } else {
+  } else if (eng::res::FindBuildEntry(SceneIndex() + 1)) {
     PlayerPrefs::SetInt(keys::Stage, 0);
     PlayerPrefs::SetInt(keys::LoadLevel, SceneIndex() + 1);
+  } else {
+    // The last stage of the last level: there is no next level scene to load (the loading screen
+    // would wait for it for ever), so the road goes back to the menu.
+    PlayerPrefs::SetInt(keys::Stage, 0);
+    PlayerPrefs::SetInt(keys::LoadLevel, 1);
   }
   LoadLoadingScene();
 }

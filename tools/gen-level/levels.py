@@ -1,0 +1,483 @@
+"""Shared pieces of the level generators after level 1 (gen_level2.py, gen_level3.py).
+
+Level 1's generator (gen_level1.py) holds the building blocks: obj/comp/mesh helpers, the truck
+prefab, the terrain laid out from the stage courses, the stage groups and the level's canvas. Its
+functions read module globals (STAGES, TERRAIN_ORIGIN, ...); build_level() sets them for one level,
+builds it, and puts them back, so level 1's own output never changes because of another level.
+
+On top of level 1's stage dict, a stage here may carry:
+  "river":   {"at": course point index, "t": 0..1 along that segment, "width": m, "water": m,
+              "ford": m deep on the track, "deep": m deep beside it}
+  (each of level 1's "mud" holes gets a deformable mud patch over it, the mud the wheels sink in)
+  "rain":    [(i0, i1)]       rain zones covering course points i0..i1
+  "snow":    n                snowy rocks along the track (and snow on the trees' crowns)
+  "lines":   [(course point index, key, speaker)]  dialogue lines; speaker "kivro", "fesk", "radio"
+  "signs":   [(course point index, side)]  route signs with markers gliding along the bend ahead
+  "event":   {"kind": 4 | 16 | "breakdown", "at": index, "t": 0..1, "line": key}  a scripted stop
+              near the end; its first child ("Continue") holds the radio's word and the stage's
+              finish volume
+  "cooling2": index           a second cooling zone
+  "forest":  (i0, i1, spacing)  dense trees close to the track between course points i0 and i1
+"""
+import copy
+import json
+import math
+import random
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import gen_level1 as g1  # noqa: E402
+import l1_story as story  # noqa: E402
+
+try:  # the weather makers (mud patches, water, rain, snow); prefab stand-ins until they are there
+    import l1_weather as weather  # noqa: E402
+except ModuleNotFoundError as e:
+    if e.name != "l1_weather":
+        raise
+    weather = None
+
+obj, comp, mesh, box = g1.obj, g1.comp, g1.mesh, g1.box
+DATA = g1.DATA
+ASPHALT, DIRT, GRASS, MUD = g1.ASPHALT, g1.DIRT, g1.GRASS, g1.MUD
+
+
+# ---- course geometry --------------------------------------------------------------------------
+
+def course_point(st, i, t=0.0):
+    c = st["course"]
+    a, b = c[i], c[min(i + 1, len(c) - 1)]
+    return a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
+
+
+def course_yaw(st, i):
+    """Heading (degrees, 0 = +Z) of the segment from point i."""
+    c = st["course"]
+    a, b = c[i], c[min(i + 1, len(c) - 1)]
+    if a is b:
+        a = c[i - 1]
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+
+
+def side_point(st, i, t, side, off):
+    """A point `off` metres to the right (side 1) or left (side -1) of the course."""
+    x, z = course_point(st, i, t)
+    yaw = math.radians(course_yaw(st, i))
+    return x + side * math.cos(yaw) * off, z - side * math.sin(yaw) * off
+
+
+def river_line(st):
+    """Centre point, crossing direction (unit, along the course) and river settings."""
+    rv = st.get("river")
+    if not rv:
+        return None
+    x, z = course_point(st, rv["at"], rv["t"])
+    yaw = math.radians(course_yaw(st, rv["at"]))
+    return (x, z), (math.sin(yaw), math.cos(yaw)), rv
+
+
+# ---- terrain: level 1's heights with rivers carved in --------------------------------------------
+
+_base_height = g1.height_at
+
+
+def height_with_rivers(x, z):
+    h = _base_height(x, z)
+    si, (d_course, *_rest) = g1.nearest_stage(x, z)
+    rl = river_line(g1.STAGES[si])
+    if not rl:
+        return h
+    (cx, cz), (ux, uz), rv = rl
+    across = abs((x - cx) * ux + (z - cz) * uz)  # distance from the river's middle line
+    half = rv["width"] / 2
+    if across > half + 6:
+        return h
+    # The ford is shallow on the track and falls to the river's deep bed beside it.
+    depth = rv["ford"] + (rv["deep"] - rv["ford"]) * g1.smoothstep(g1.ROAD_HALF + 1, g1.ROAD_HALF + 8, d_course)
+    bed = rv["water"] - depth
+    k = 1 - g1.smoothstep(half - 2, half + 6, across)
+    return min(h, h + (bed - h) * k)
+
+
+_HEIGHTS = {}
+
+
+def terrain_y(x, z):
+    """The ground as the game has it: the stored height samples joined by the two triangles of a
+    cell, as the terrain collider does (the level being built; the cache is cleared per level)."""
+    ox, _, oz = g1.TERRAIN_ORIGIN
+    sx, sy, sz = g1.TERRAIN_SIZE
+    n = g1.HRES
+
+    def h(ix, iz):
+        if (ix, iz) not in _HEIGHTS:
+            _HEIGHTS[ix, iz] = round(g1.height_at(ox + ix * sx / (n - 1), oz + iz * sz / (n - 1)) / sy, 4) * sy
+        return _HEIGHTS[ix, iz]
+
+    gx = min(max((x - ox) / sx, 0), 1) * (n - 1)
+    gz = min(max((z - oz) / sz, 0), 1) * (n - 1)
+    ix, iz = min(int(gx), n - 2), min(int(gz), n - 2)
+    fx, fz = gx - ix, gz - iz
+    if fx + fz <= 1:
+        return h(ix, iz) + (h(ix + 1, iz) - h(ix, iz)) * fx + (h(ix, iz + 1) - h(ix, iz)) * fz
+    return h(ix + 1, iz + 1) + (h(ix, iz + 1) - h(ix + 1, iz + 1)) * (1 - fx) + (h(ix + 1, iz) - h(ix + 1, iz + 1)) * (1 - fz)
+
+
+# ---- pieces placed along a stage ------------------------------------------------------------------
+
+def trigger_box(name, x, z, yaw, size, comps, children=(), active=None, y=None):
+    gy = g1.ground_y(x, z) if y is None else y
+    return obj(name, [comp("BoxCollider", isTrigger=True, size=list(size), center=[0, size[1] / 2, 0])] + comps,
+               children, pos=(x, gy, z), rot=(0, yaw, 0), active=active)
+
+
+def dialogue_line(st, i, key, speaker, t=0.0):
+    x, z = course_point(st, i, t)
+    return story.dialogue_trigger(key, (x, z), course_yaw(st, i), speaker, size=(14, 6, 3))
+
+
+def sign(name, st, i, side):
+    """A route sign beside point i whose markers glide along the track ahead."""
+    x, z = side_point(st, i, 0.0, side, g1.ROAD_HALF + 2.5)
+    yaw = course_yaw(st, i)
+    return {"prefab": "prefabs/Tabela", "name": name, "position": [round(x, 3), round(g1.ground_y(x, z), 3), round(z, 3)],
+            "rotation": [0, round(yaw, 2), 0]}
+
+
+def mud_hole(name, centre, r):
+    """The deformable mud over one of the stage's mud holes (terrain mud layer and hollow)."""
+    if weather:
+        return weather.mud_patch(name, centre, r, ground=terrain_y)
+    x, z = centre
+    y = g1.ground_y(x, z) + 0.35  # the terrain's hollow under mud holes is 0.35 m deep
+    return {"prefab": "prefabs/MudPatch", "name": name, "position": [round(x, 3), round(y, 3), round(z, 3)],
+            "scale": [round(2 * r / 10, 4), 1, round(2 * r / 10, 4)]}
+
+
+def water(name, centre, size, level_y, yaw):
+    if weather:
+        return weather.water_surface(name, centre, size, level_y, yaw=yaw)
+    return {"prefab": "prefabs/WaterPatch", "name": name,
+            "position": [round(centre[0], 3), round(level_y - 0.25, 3), round(centre[1], 3)],
+            "rotation": [0, round(yaw, 2), 0], "scale": [round(size[0] / 10, 4), 1, round(size[1] / 10, 4)]}
+
+
+def rain(name, pos, size, yaw):
+    if weather:
+        return weather.rain_zone(name, pos, size, yaw)
+    return {"prefab": "prefabs/RainZone", "name": name, "position": [round(v, 3) for v in pos],
+            "rotation": [0, round(yaw, 2), 0], "scale": [round(size[0] / 20, 4), round(size[1] / 8, 4), round(size[2] / 30, 4)]}
+
+
+def river_pieces(st, rng):
+    rl = river_line(st)
+    if not rl:
+        return []
+    (cx, cz), (ux, uz), rv = rl
+    yaw = math.degrees(math.atan2(ux, uz))
+    out = []
+    # The water surface over the ford and a little beyond; it bulges and splashes under the wheels.
+    span = 30.0
+    out.append(water("RiverFord", (cx, cz), (span, rv["width"] + 2), rv["water"], yaw))
+    # Plain water further up and down the river, and the deep channel that fails the stage.
+    for side in (-1, 1):
+        px, pz = cx + side * uz * (span / 2 + 40), cz - side * ux * (span / 2 + 40)
+        out.append(obj("River%s" % ("L" if side < 0 else "R"),
+                       mesh("plane", (0.2, 0.42, 0.55, 0.85), shader="Transparent/Diffuse"),
+                       pos=(px, rv["water"], pz), rot=(0, yaw, 0), scale=(80 / 10, 1, (rv["width"] + 4) / 10),
+                       tag="Water"))
+        fx, fz = cx + side * uz * (g1.ROAD_HALF + 14), cz - side * ux * (g1.ROAD_HALF + 14)
+        out.append(obj("DeepRiver%s" % ("L" if side < 0 else "R"),
+                       [comp("BoxCollider", isTrigger=True, size=[16, 2, rv["width"]]), comp("FailZone")],
+                       pos=(fx, rv["water"] - rv["deep"] + 0.8, fz), rot=(0, yaw, 0)))
+    return out
+
+
+def snowy_rock(name, x, z, rng):
+    s = rng.uniform(1.4, 2.6)
+    pos, scale, yaw = (x, g1.ground_y(x, z) + s * 0.25, z), (s, s * 0.75, s * 1.2), rng.uniform(0, 360)
+    cover = rng.uniform(4, 9)
+    if weather:
+        return weather.snow_cover(name, pos, scale, cover_time=cover, yaw=yaw)
+    return obj(name, mesh("sphere", (0.5, 0.5, 0.52, 1)) + [comp("CoverAPI", coverTime=cover, autoStart=True)],
+               pos=pos, rot=(0, yaw, 0), scale=scale)
+
+
+def snow_the_materials(o):
+    """Turns the crowns and rocks of a stage white with the snow shader and a cover that grows."""
+    for ch in o.get("children", []):
+        if ch.get("name") == "Crown":
+            for c in ch.get("components", []):
+                if c["type"] == "MeshRenderer":
+                    for m in c["materials"]:
+                        m["shader"] = "Snow"
+                        m["colors"] = {"_SnowColor": [0.95, 0.97, 1, 1]}
+            ch["components"].append(comp("CoverAPI", coverTime=6, autoStart=True))
+        snow_the_materials(ch)
+
+
+def forest(st, rng, first):
+    i0, i1, spacing = st["forest"]
+    trees, n = [], first
+    c = st["course"]
+    for i in range(i0, i1):
+        a, b = c[i], c[i + 1]
+        L = math.hypot(b[0] - a[0], b[1] - a[1])
+        for k in range(int(L // spacing)):
+            t = (k + rng.uniform(0.2, 0.8)) * spacing / L
+            for side in (-1, 1):
+                x, z = side_point(st, i, t, side, rng.uniform(g1.ROAD_HALF + 4.5, g1.ROAD_HALF + 8))
+                if g1.course_query(st, x, z)[0] < g1.ROAD_HALF + 4:
+                    continue
+                trees.append(g1.tree("Tree%d" % n, x, z, rng, rng.uniform(0.9, 1.2)))
+                n += 1
+    return trees
+
+
+def event(st):
+    """A scripted stop near the end of the course. The stage goes on in its first child: the
+    radio's word and the finish volume around the place where the truck has come to rest (a truck
+    that loses its engine at speed rolls on for a while, so the finish reaches 45 m ahead)."""
+    ev = st["event"]
+    x, z = course_point(st, ev["at"], ev["t"])
+    yaw = course_yaw(st, ev["at"])
+    reach = dict(isTrigger=True, size=[30, 10, 60], center=[0, 5, 15])
+    then = obj("Continue", [], [
+        obj("RadioWord", [comp("BoxCollider", **reach), comp("TextTrigger", s=ev["line"])]),
+        obj("Finish", [comp("BoxCollider", **reach), comp("LevelFinisher")]),
+    ])
+    if ev["kind"] == "breakdown":
+        return story.breakdown((x, z), yaw, then, crash_sound=g1.S("crash2"), size=(14, 6, 3), name="StageEvent")
+    return story.truck_stop(ev["kind"], (x, z), yaw, "EngineSmoke", then, size=(14, 6, 3), name="StageEvent")
+
+
+def smoke_template():
+    """The engine smoke the truck stops put on the truck. Copies of a template keep its active
+    state, so the template stays active, out of sight under the terrain."""
+    return obj("EngineSmoke", children=[
+        obj("Plume", [comp("ParticleSystem", materials=[{"shader": "Particles/Alpha Blended",
+                                                          "color": [0.2, 0.2, 0.2, 0.6]}],
+                           emission={"enabled": True, "rateOverTime": 30}, shape={"angle": 20, "radius": 0.4},
+                           startLifetime=3, startSpeed=2.5, startSize=1.2, startColor=[0.15, 0.15, 0.15, 0.6],
+                           gravityModifier=-0.08, maxParticles=300, worldSpace=True)],
+            pos=(0, 2.6, 0), rot=(-90, 0, 0)),
+    ], pos=(0, -60, 0))
+
+
+def stage_extras(si, st, group, rng, level_no):
+    """Adds this module's pieces to a stage group made by level 1's stage_group()."""
+    ch = group["children"]
+    trees = next(o for o in ch if o.get("name") == "Trees")
+    if st.get("forest"):
+        trees["children"].extend(forest(st, rng, len(trees["children"]) + 100))
+    if st.get("event"):
+        # The event ends the stage: the gate at the end of the course goes.
+        ch[:] = [o for o in ch if o.get("name") != "Finish"]
+        ch.append(event(st))
+    for k, (centre, r) in enumerate(st["mud"]):
+        ch.append(mud_hole("MudPatch%d" % k, centre, r))
+    ch.extend(river_pieces(st, rng))
+    for k, (i0, i1) in enumerate(st.get("rain", [])):
+        x0, z0 = course_point(st, i0)
+        x1, z1 = course_point(st, i1)
+        L = math.hypot(x1 - x0, z1 - z0)
+        x, z = (x0 + x1) / 2, (z0 + z1) / 2
+        yaw = math.degrees(math.atan2(x1 - x0, z1 - z0))
+        ch.append(rain("RainZone%d" % k, (x, g1.ground_y(x, z) - 2, z), (40, 16, L + 10), yaw))
+    if st.get("snow"):
+        rocks = []
+        for k in range(st["snow"]):
+            i = rng.randrange(0, len(st["course"]) - 1)
+            x, z = side_point(st, i, rng.uniform(0, 1), rng.choice((-1, 1)), rng.uniform(g1.ROAD_HALF + 3, 16))
+            if g1.course_query(st, x, z)[0] < g1.ROAD_HALF + 2.5:
+                continue
+            rocks.append(snowy_rock("SnowRock%d" % k, x, z, rng))
+        ch.append(obj("SnowCover", children=rocks))
+        snow_the_materials(trees)
+    if st.get("cooling2") is not None:
+        i = st["cooling2"]
+        x, z = course_point(st, i, 0.5)
+        ch.append(obj("CoolingZone2", [comp("BoxCollider", isTrigger=True, size=[14, 5, 16], center=[0, 2.5, 0]),
+                                       comp("EngineCooler")], [
+            obj("Sign", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 1.5, 0), scale=(0.15, 3, 0.15)),
+            obj("SignBoard", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 3.1, 0), scale=(0.1, 0.8, 1.4)),
+            obj("Marking", mesh("plane", (0.35, 0.65, 1, 0.35), shader="Transparent/Diffuse"), pos=(0, 0.08, 0),
+                scale=(1.2, 1, 1.4)),
+        ], pos=(x, g1.ground_y(x, z), z), rot=(0, course_yaw(st, i), 0)))
+    lines = []
+    for k, (i, key, who) in enumerate(st.get("lines", [])):
+        lines.append(dialogue_line(st, i, key, who, 0.3))
+    if lines:
+        ch.append(obj("Dialogue", children=lines))
+    signs = [sign("Sign%d" % k, st, i, side) for k, (i, side) in enumerate(st.get("signs", []))]
+    if signs:
+        ch.append(obj("Signs", children=signs))
+
+
+# ---- the trailer ----------------------------------------------------------------------------------
+
+TRAILER_Z = -9.4          # trailer origin in the truck's frame, m (behind the truck's rear bumper)
+HITCH_Z = -3.95           # the hitch pin in the truck's frame, just behind the body's collider
+TRAILER_WHEELS = {"FL": (-1.1, 2.4), "FR": (1.1, 2.4), "RL": (-1.1, -2.6), "RR": (1.1, -2.6)}
+LOG = (0.55, 0.42, 0.3, 1)
+
+
+def trailer_prefab():
+    """The timber trailer: a drawbar trailer on two axles with a load of logs. The drawbar is a
+    light body of its own, hinged to the trailer about the trailer's cross axis (pitch over bumps)
+    and to the truck's hitch about the vertical (turning), so the two hinges make a universal
+    joint. The truck end of the hitch is set where the trailer is hitched (connectedBody of
+    Trailer/Drawbar/Pin), as a truck prefab instance cannot be reached from inside this file."""
+    T = "Trailer"
+    hitch_local = HITCH_Z - TRAILER_Z  # trailer frame, m
+    wheels = []
+    models = []
+    for n, (x, z) in TRAILER_WHEELS.items():
+        wheels.append(obj(n, [comp("WheelCollider", radius=0.5, suspensionDistance=0.3,
+                                   suspensionSpring={"spring": 60000, "damper": 6000, "targetPosition": 0.5},
+                                   mass=80, wheelDampingRate=0.5, forceAppPointDistance=0.15)],
+                          pos=(x, -0.3, z)))
+        models.append(obj(n + "_Model", children=[
+            obj("Tyre", mesh("cylinder", (0.9, 0.9, 0.9, 1), "builtin:tyre"), rot=(0, 0, 90), scale=(1.0, 0.2, 1.0)),
+        ], pos=(x, -0.45, z)))
+    logs = []
+    for k, (lx, ly) in enumerate([(-0.55, 0.75), (0, 0.75), (0.55, 0.75), (-0.28, 1.2), (0.28, 1.2), (0, 1.62)]):
+        logs.append(obj("Log%d" % k, mesh("cylinder", LOG, "builtin:bark"), pos=(lx, ly, -0.2), rot=(90, 0, 0),
+                        scale=(0.48, 3.9, 0.48)))
+    root = obj(T, [
+        comp("Rigidbody", mass=3200, drag=0.02, angularDrag=0.3, interpolation=1),
+        comp("BoxCollider", center=[0, 0.25, 0], size=[2.3, 0.5, 8.2]),
+        comp("BoxCollider", center=[0, 1.2, -0.2], size=[1.9, 1.5, 7.6]),
+        comp("TRK_TruckTrailer", COM=T + "/COM",
+             wheelColliders=[{"path": T + "/Wheels/" + n, "component": "WheelCollider"} for n in TRAILER_WHEELS]),
+    ], [
+        obj("COM", pos=(0, 0.2, -0.2)),
+        obj("Frame", children=[
+            box("Bed", (0, 0.2, 0), (2.3, 0.25, 8.2), (0.2, 0.2, 0.22, 1)),
+            box("StakeFL", (-1.05, 1.1, 3.2), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
+            box("StakeFR", (1.05, 1.1, 3.2), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
+            box("StakeRL", (-1.05, 1.1, -3.6), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
+            box("StakeRR", (1.05, 1.1, -3.6), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
+            box("Lamp", (0, 0.2, -4.12), (2.0, 0.15, 0.04), (0.8, 0.1, 0.05, 1)),
+        ]),
+        obj("Load", children=logs),
+        obj("Drawbar", [comp("Rigidbody", mass=250, drag=0.02, angularDrag=0.5),
+                        comp("HingeJoint", connectedBody={"path": T, "component": "Rigidbody"},
+                             anchor=[0, 0, -(hitch_local - 4.1) / 2], axis=[1, 0, 0])], [
+            box("Bar", (0, 0, 0), (0.22, 0.18, hitch_local - 4.1), (0.2, 0.2, 0.22, 1)),
+            obj("Pin", [comp("HingeJoint", anchor=[0, 0, 0], axis=[0, 1, 0])],
+                pos=(0, 0, (hitch_local - 4.1) / 2)),
+        ], pos=(0, 0.0, (hitch_local + 4.1) / 2)),
+        obj("Wheels", children=wheels),
+        obj("WheelModels", children=models),
+    ])
+    return g1.refs_to_ids(root)
+
+
+def truck_with_trailer(trailer_name, level_name):
+    """The truck prefab with the timber trailer hitched: level 1's truck (with everything the part
+    modules add to it; their last hook sees an empty level of that name), its chase camera raised
+    over the load, and the trailer as a child of the truck's root, as the checkpoint finds
+    trailers."""
+    t = g1.truck_prefab()
+    g1.finish_parts({"name": level_name, "objects": []}, t)
+    for ch in t["children"]:
+        if ch["name"] == "CamSolPos":
+            ch["position"] = [0, 5.2, -11.5]
+    t = g1.refs_to_ids(t)
+    t["id"] = 9000  # the trailer's hitch names the truck's body by this id
+    t["children"].append({"prefab": "prefabs/Trailer", "name": trailer_name, "position": [0, 0, TRAILER_Z],
+                          "set": [{"path": "Drawbar/Pin", "component": "HingeJoint", "field": "connectedBody",
+                                   "value": {"id": 9000, "component": "Rigidbody"}}]})
+    return t
+
+
+# ---- a whole level --------------------------------------------------------------------------------
+
+_level1_parts = g1.parts
+
+
+def level_parts(hook, *args):
+    """The part modules' pieces for levels after the first: their stage pieces are level 1's own
+    (placed by its stage index), so a stage here gets only what this module places."""
+    return [] if hook == "stage_objects" else _level1_parts(hook, *args)
+
+
+def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=33, seed=7, truck_prefabs=None,
+                ambient=(0.45, 0.47, 0.5), sun=1.1):
+    """Level `level_no` (build index level_no + 1) on level 1's blocks. `truck_prefabs` maps a stage
+    index to the prefab its truck is made from (default: prefabs/Truck)."""
+    saved = {k: getattr(g1, k) for k in ("STAGES", "height_at", "parts")}
+    g1.STAGES = stages
+    g1.height_at = height_with_rivers
+    g1.parts = level_parts
+    _HEIGHTS.clear()
+    try:
+        rng = random.Random(seed)
+        groups = []
+        for si, st in enumerate(stages):
+            grp = g1.stage_group(si, st, rng)
+            if truck_prefabs and si in truck_prefabs:
+                grp["children"][0]["prefab"] = truck_prefabs[si]
+            stage_extras(si, st, grp, rng, level_no)
+            groups.append(grp)
+        cv = g1.canvas(g1.options_from_menu())
+        for c in cv["components"]:
+            if c["type"] == "GameEngine":
+                c["prices"] = list(prices)
+                c["Stages"] = ["Stages/Stage%d" % i for i in range(len(stages))]
+                c["MaxStage"] = len(stages)
+        objs = [
+            cv,
+            obj("Main Camera", [comp("Camera", fieldOfView=60, nearClipPlane=0.1, farClipPlane=fog_end + 2,
+                                     clearColor=list(fog) + [1]),
+                                comp("SmoothFollow", rotationDamping=3, heightDamping=2),
+                                comp("AudioListener")], pos=(0, 12, -220), rot=(15, 0, 0), tag="MainCamera"),
+            obj("CamObj", children=[obj("CamRotator", children=[obj("CamFollower")])], pos=(0, 9, -215)),
+            obj("Sun", [comp("Light", intensity=sun, color=[1, 0.96, 0.88, 1])], rot=(48, -35, 0)),
+            g1.terrain(),
+            obj("Stages", children=groups),
+            g1.rigid_tree_template(),
+            smoke_template(),
+            obj("Saver", [comp("GameSaver")]),
+            obj("Audier", [comp("SoundPlayer", Woods=[g1.S("impact_wood")], Stones=[g1.S("impact_stone")]),
+                           comp("AudioSource", playOnAwake=False, spatialBlend=0)]),
+            obj("level%d_complete" % level_no, [comp("LevelKeyChanger")]),
+        ] + g1.parts("level_objects")
+        scene = {"name": name,
+                 "settings": {"fog": {"enabled": True, "color": list(fog), "start": 12, "end": fog_end, "mode": "linear"},
+                              "ambient": list(ambient)},
+                 "objects": [g1.prune(o) for o in objs]}
+        # The part modules' last hook (level-wide pieces; the stage trucks are prefab instances, so
+        # the truck it is given is a scratch copy), then the story's translated labels and fonts,
+        # which its hook gives level 1 only.
+        g1.finish_parts(scene, g1.truck_prefab())
+        story.story_panel(scene)
+        story.translate_labels(scene)
+        return scene
+    finally:
+        for k, v in saved.items():
+            setattr(g1, k, v)
+
+
+def write_scene(scene, rel):
+    if g1.DROPPED:
+        for o in scene["objects"]:
+            g1.strip_refs_to(o, g1.DROPPED)
+        print("left out (not committed yet): " + ", ".join(sorted(g1.DROPPED)), file=sys.stderr)
+    (DATA / rel).write_text(json.dumps(scene, separators=(",", ":")) + "\n")
+
+
+def write_prefab(o, rel):
+    (DATA / rel).write_text(json.dumps(g1.prune(o), indent=1) + "\n")
+
+
+def report(stages):
+    for si, st in enumerate(stages):
+        c = st["course"]
+        L = sum(math.hypot(c[i + 1][0] - c[i][0], c[i + 1][1] - c[i][1]) for i in range(len(c) - 1))
+        print("stage %d \"%s\": %.0f m" % (si, st["title"], L))
+
+
+def copy_stage(st):
+    return copy.deepcopy(st)
