@@ -11,6 +11,9 @@
 //   --controls touch     drive with the on-screen controls (the mouse is a finger) instead of the
 //                        keyboard and gamepad; "--controls keys" is the default
 //   --autopilot          the test driver takes the wheel in every stage (see game/autopilot)
+//   --lang NAME          the device language the game is told, as an English name ("German",
+//                        "Russian"; one the game does not know plays in English); it wins over
+//                        the desktop's language and TRUCK_LANGUAGE
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -51,13 +54,14 @@ struct Options {
   int level = 0, stage = -1;  // level 0: start at the boot scene
   bool touch = false;
   bool autopilot = false;
+  std::string language;  // "": the platform's
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: truckgame [--data DIR] [--prefs FILE] [--seed N] [--width W] [--height H]\n"
                "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n"
-               "                 [--level L --stage S] [--controls keys|touch] [--autopilot]\n");
+               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--lang NAME]\n");
 }
 
 bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
@@ -126,6 +130,14 @@ int Parse(int argc, char** argv, Options& o) {
       }
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--lang") {
+      const char* v = value("a language name");
+      if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "truckgame: --lang needs a language name, e.g. German\n");
+        return 2;
+      }
+      o.language = v;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
@@ -179,6 +191,8 @@ int main(int argc, char** argv) {
   Options opt;
   if (int rc = Parse(argc, argv, opt)) return rc < 0 ? 0 : rc;
 
+  // The platform's language query reads this override first (engine/input/SystemInfo.cpp).
+  if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
   eng::PlayerPrefs::Open(opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs);
   eng::Random::InitState(opt.haveSeed ? opt.seed : std::random_device{}());

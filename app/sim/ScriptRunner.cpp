@@ -61,10 +61,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         return false;
       }
       o.seed = s;
+    } else if (a == "--lang") {
+      if (!next(o.language)) return false;
+      if (o.language.empty()) {
+        error = "--lang needs a language name, e.g. German";
+        return false;
+      }
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "-h" || a == "--help") {
-      error = "usage: truckgame-sim [--data DIR] [--prefs FILE] [--seed N] [--verbose] [script | -]";
+      error = "usage: truckgame-sim [--data DIR] [--prefs FILE] [--seed N] [--lang NAME] [--verbose] [script | -]";
       return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
@@ -409,13 +415,23 @@ struct ScriptRunner::Impl {
   bool failedExpect = false;
   std::vector<std::string> logLines;  // since the last `log`
   fs::path tempDir;                   // the default store's folder, removed at the end
+  // --lang sets the language override the platform query reads; the caller's value comes back at
+  // the end, so runs in one process (the runner tests) do not leak it into each other.
+  bool languageSet = false;
+  std::optional<std::string> languageBefore;
   // Objects named by references while a field is being read or written.
   std::vector<eng::Ref<eng::Object>> refSlots;
+  // `watch` queries and the value each printed last ("" while it had none).
+  std::vector<std::pair<std::vector<Token>, std::string>> watches;
 
 
   Impl(std::ostream& o, std::ostream& e) : out(o), err(e) {}
 
   ~Impl() {
+    if (languageSet) {
+      if (languageBefore) setenv("TRUCK_LANGUAGE", languageBefore->c_str(), 1);
+      else unsetenv("TRUCK_LANGUAGE");
+    }
     if (!tempDir.empty()) {
       eng::PlayerPrefs::Open(":memory:");  // let go of the file first
       std::error_code ec;
@@ -870,8 +886,28 @@ struct ScriptRunner::Impl {
     for (int i = 0; i < n; ++i) {
       eng::Engine::Get().Frame(dt);
       PullLog();
+      if (!watches.empty()) Watch();
     }
     return kAllHeld;
+  }
+
+  // Prints each watched query whose value changed, flushed at once: a process reading the output
+  // (the kill tests) knows that much had happened before the next line could come. A query that
+  // finds nothing (no such object in this scene) prints nothing until it finds something again.
+  void Watch() {
+    bool printed = false;
+    for (auto& [tokens, last] : watches) {
+      SimValue v;
+      std::string error;
+      refSlots.clear();
+      std::string now = Query(tokens, 0, tokens.size(), v, error) ? Format(v) : "";
+      if (now == last) continue;
+      last = now;
+      if (now.empty()) continue;
+      out << Join(tokens, 0, tokens.size()) << " = " << now << "\n";
+      printed = true;
+    }
+    if (printed) out.flush();
   }
 
   bool ReadDt(const std::vector<Token>& t, size_t i, float& dt, std::string& error) {
@@ -1128,6 +1164,15 @@ struct ScriptRunner::Impl {
       return kAllHeld;
     }
     if (cmd == "expect") return Expect(t, lineText);
+    if (cmd == "watch") {
+      if (t.size() < 2) return Fail("expected watch <query>");
+      std::vector<Token> q(t.begin() + 1, t.end());
+      SimValue v;
+      if (!Query(q, 0, q.size(), v, error) && error.rfind("expected", 0) == 0) return Fail(error);
+      watches.emplace_back(std::move(q), std::string());
+      Watch();  // the value it starts from
+      return kAllHeld;
+    }
     return Fail("unknown command '" + cmd + "'");
   }
 };
@@ -1164,6 +1209,12 @@ bool ScriptRunner::Setup(const Options& o) {
   }
   eng::PlayerPrefs::Open(prefs);
   eng::Random::InitState(o.seed.value_or(0));
+  if (!o.language.empty()) {
+    if (!m.languageSet)
+      if (const char* before = std::getenv("TRUCK_LANGUAGE")) m.languageBefore = before;
+    m.languageSet = true;
+    setenv("TRUCK_LANGUAGE", o.language.c_str(), 1);
+  }
 
   eng::PhysicsSystem::Install();
   eng::UISystem::Install();

@@ -22,9 +22,12 @@ struct Options {
   std::optional<uint64_t> seed;  // empty: a fixed seed, so runs repeat
   bool verbose = false;          // echo the platform log as it is written
   std::string scriptPath;        // empty or "-": standard input
+  std::string language;          // --lang: the device language the game is told ("German");
+                                 // empty: the platform's (or TRUCK_LANGUAGE)
 };
 
-// Reads "--data DIR", "--prefs FILE", "--seed N", "--verbose" and at most one script file.
+// Reads "--data DIR", "--prefs FILE", "--seed N", "--lang NAME", "--verbose" and at most one
+// script file.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 
 class ScriptRunner {
