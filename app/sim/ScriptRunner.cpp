@@ -421,6 +421,8 @@ struct ScriptRunner::Impl {
   std::optional<std::string> languageBefore;
   // Objects named by references while a field is being read or written.
   std::vector<eng::Ref<eng::Object>> refSlots;
+  // `watch` queries and the value each printed last ("" while it had none).
+  std::vector<std::pair<std::vector<Token>, std::string>> watches;
 
 
   Impl(std::ostream& o, std::ostream& e) : out(o), err(e) {}
@@ -884,8 +886,28 @@ struct ScriptRunner::Impl {
     for (int i = 0; i < n; ++i) {
       eng::Engine::Get().Frame(dt);
       PullLog();
+      if (!watches.empty()) Watch();
     }
     return kAllHeld;
+  }
+
+  // Prints each watched query whose value changed, flushed at once: a process reading the output
+  // (the kill tests) knows that much had happened before the next line could come. A query that
+  // finds nothing (no such object in this scene) prints nothing until it finds something again.
+  void Watch() {
+    bool printed = false;
+    for (auto& [tokens, last] : watches) {
+      SimValue v;
+      std::string error;
+      refSlots.clear();
+      std::string now = Query(tokens, 0, tokens.size(), v, error) ? Format(v) : "";
+      if (now == last) continue;
+      last = now;
+      if (now.empty()) continue;
+      out << Join(tokens, 0, tokens.size()) << " = " << now << "\n";
+      printed = true;
+    }
+    if (printed) out.flush();
   }
 
   bool ReadDt(const std::vector<Token>& t, size_t i, float& dt, std::string& error) {
@@ -1142,6 +1164,15 @@ struct ScriptRunner::Impl {
       return kAllHeld;
     }
     if (cmd == "expect") return Expect(t, lineText);
+    if (cmd == "watch") {
+      if (t.size() < 2) return Fail("expected watch <query>");
+      std::vector<Token> q(t.begin() + 1, t.end());
+      SimValue v;
+      if (!Query(q, 0, q.size(), v, error) && error.rfind("expected", 0) == 0) return Fail(error);
+      watches.emplace_back(std::move(q), std::string());
+      Watch();  // the value it starts from
+      return kAllHeld;
+    }
     return Fail("unknown command '" + cmd + "'");
   }
 };

@@ -55,7 +55,10 @@ void MainMenu::Start() {
   eng::Time::timeScale = 1.f;
 
   if (!PlayerPrefs::HasKey(keys::Level1)) {
-    // First run: level 1 stage 0 opens and every setting gets a value.
+    // First run: level 1 stage 0 opens and every setting gets a value. One batch: "Level1" marks
+    // the first run as done, so a kill between it and the settings would leave them unwritten for
+    // good (vibration off, sensitivity 0, quality 0 instead of the device's).
+    eng::PrefBatch batch(PlayerPrefs::Store());
     PlayerPrefs::SetInt(keys::Level1, 0);
     PlayerPrefs::SetInt(keys::Vbr, 1);
     PlayerPrefs::SetInt(keys::Vlm, 0);
@@ -67,6 +70,7 @@ void MainMenu::Start() {
       PlayerPrefs::SetInt(keys::Qlty, level);
       eng::QualitySettings::SetQualityLevel(level);
     }
+    if (!batch.Commit()) eng::Debug::LogError("MainMenu: the first-run settings were not stored");
   } else {
     // Not a first run, even when "Qlty" is missing: the absent level reads as 0 and is applied.
     eng::QualitySettings::SetQualityLevel(PlayerPrefs::GetInt(keys::Qlty));

@@ -1,0 +1,449 @@
+// Kill tests: the headless game (truckgame-sim as its own process, on a store file) is killed with
+// SIGKILL a hundred times while it plays, and after each kill the store must open as it is, the
+// progress must not have gone backwards and the checkpoint must come whole from one commit.
+//
+// The kills come in ten chains of ten runs on one store each; the first run of a chain starts from
+// an empty store (a first run of the menu). Every run plays on from the stored progress: the menu
+// (options changed, the highest open stage chosen), a checkpoint commit, a checkpoint reload,
+// another commit, the finish (keyed with N, the developer shortcut), the reward, the next stage
+// with a third commit, back to the menu. The checkpoint saver's 30 s wait is skipped by setting its
+// timer; its 15 s hold and its commit are the real ones. A run is killed
+//   - at one of the store's writes, picked in the menu's writes or inside a checkpoint commit (a
+//     preloaded shim, kill_shim.cpp, counts the writes to the store's files and raises SIGKILL just
+//     before or just after the chosen one: between the frames of one transaction), or at any
+//     store write;
+//   - at a random moment of its run, from outside.
+// Which writes are the menu's and the commits' comes from a calibration run of each kind (fresh
+// store, played-on store) with the shim tracing every write.
+//
+// The runner's `watch` lines tell what the game had done before it died: a progress value printed
+// was in the store, so the store must hold at least that much after the kill; each checkpoint
+// candidate printed (SavePos, SaveAngle when `stored` turns True) is what a commit may write, so
+// the stored checkpoint must equal one of them, or the one from before the run, key for key.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sim/ScriptRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/res/SceneFile.h"
+#include "game/flow/GameEngine.h"
+#include "game/flow/LevelButton.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChains = 10, kRunsPerChain = 10;
+const char* kCheckpointKeys[] = {"PPX", "PPY", "PPZ", "PRX", "PRY", "PRZ"};
+const char* kFirstRunKeys[] = {"Vbr", "Vlm", "Steer", "Sens", "Qlty"};
+
+// ---- the store as it is after a kill ----
+struct Snapshot {
+  std::map<std::string, double> values;  // every key; ints and floats alike
+  std::optional<double> Get(const std::string& k) const {
+    auto it = values.find(k);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Opens a copy of the store (so the game's own next start still finds the files as the kill left
+// them) and reads every key. `log` gets the store's own log lines.
+Snapshot ReadStore(const fs::path& store, const fs::path& scratch, std::string& log) {
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  const fs::path copy = scratch / store.filename();
+  for (const char* suffix : {"", "-wal"}) {
+    const fs::path from = store.string() + suffix;
+    if (fs::exists(from)) fs::copy_file(from, copy.string() + suffix);
+  }
+  eng::TakeLogLines();
+  Snapshot s;
+  {
+    eng::PrefStore ps(copy.string());
+    for (const std::string& k : ps.Keys()) {
+      const int a = ps.GetInt(k, INT_MIN), b = ps.GetInt(k, INT_MAX);
+      s.values[k] = a == b ? a : static_cast<double>(ps.GetFloat(k));
+    }
+  }
+  for (auto& l : eng::TakeLogLines()) log += l + "\n";
+  for (const auto& e : fs::directory_iterator(scratch))
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) log += "backup made: " + e.path().string() + "\n";
+  return s;
+}
+
+// ---- one run of the game as a child process ----
+struct Kill {
+  enum Kind { kNone, kAtWrite, kAtTime } kind = kNone;
+  long write = 0;
+  bool after = false;
+  double seconds = 0;
+};
+
+struct RunResult {
+  std::vector<std::string> lines;  // its standard output
+  std::string err;
+  int status = 0;   // waitpid status
+  double wall = 0;  // s
+  bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+};
+
+RunResult RunGame(const fs::path& store, const std::string& script, const Kill& kill, bool trace, double deadline) {
+  const fs::path dir = store.parent_path();
+  const fs::path scriptFile = dir / "run.sim", errFile = dir / "run.err";
+  { std::ofstream(scriptFile) << script; }
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TRUCK_KILL_", 0) != 0 && std::string(*e).rfind("LD_PRELOAD=", 0) != 0 &&
+        std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+      env.push_back(*e);
+  env.push_back(std::string("LD_PRELOAD=") + KILL_SHIM);
+  env.push_back("TRUCK_KILL_STORE=" + store.string());
+  if (kill.kind == Kill::kAtWrite) {
+    env.push_back("TRUCK_KILL_AT_WRITE=" + std::to_string(kill.write));
+    env.push_back(std::string("TRUCK_KILL_AFTER=") + (kill.after ? "1" : "0"));
+  }
+  if (trace) env.push_back("TRUCK_KILL_TRACE=1");
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" + std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : ""));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {SIM_BIN, "--data", DATA_DIR, "--prefs", store.string(), scriptFile.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  RunResult r;
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, SIM_BIN, &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    r.err = "cannot start " + std::string(SIM_BIN);
+    return r;
+  }
+  std::string buf;
+  bool sent = false;
+  for (;;) {
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!sent && ((kill.kind == Kill::kAtTime && now >= kill.seconds) || now >= deadline)) {
+      ::kill(pid, SIGKILL);
+      sent = true;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    const double until = kill.kind == Kill::kAtTime && !sent ? kill.seconds : deadline;
+    const int wait = sent ? 1000 : std::max(0, static_cast<int>((until - now) * 1000) + 1);
+    if (poll(&p, 1, std::min(wait, 1000)) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = read(out[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    buf.append(chunk, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  waitpid(pid, &r.status, 0);
+  r.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::istringstream in(buf);
+  for (std::string l; std::getline(in, l);) r.lines.push_back(l);
+  std::ifstream ef(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(ef), std::istreambuf_iterator<char>());
+  return r;
+}
+
+// ---- what the output says ----
+struct Candidate {
+  std::vector<float> pos, angle;
+};
+
+// "(1, 2, 3)" -> {1, 2, 3}
+std::vector<float> Vector(const std::string& v) {
+  std::vector<float> out;
+  std::string s = v.substr(1, v.size() >= 2 ? v.size() - 2 : 0);
+  std::stringstream ss(s);
+  for (std::string part; std::getline(ss, part, ',');) out.push_back(std::stof(part));
+  return out;
+}
+
+struct Transcript {
+  std::map<std::string, double> acked;  // highest value printed per progress key
+  std::vector<Candidate> candidates;
+  // Store writes (1-based) by the phase they fell in.
+  std::vector<long> menuWrites, commitWrites, allWrites;
+  std::string phaseAtKill;  // "menu", "commit", "loading", "level", "" (no kill line)
+  double playWall = 0;      // s until the run was back in the menu at its end
+};
+
+Transcript Read(const std::vector<std::string>& lines) {
+  Transcript t;
+  int scene = -1;
+  bool stored = false, leftMenu = false;
+  std::vector<float> pos, angle;
+  auto phase = [&] { return scene == 1 ? "menu" : scene == 99 ? "loading" : stored ? "commit" : "level"; };
+  for (const std::string& l : lines) {
+    if (l.rfind("[kill-shim] write ", 0) == 0) {
+      const long n = std::stol(l.substr(18));
+      t.allWrites.push_back(n);
+      if (scene == 1) t.menuWrites.push_back(n);
+      if (scene > 1 && scene < 99 && stored) t.commitWrites.push_back(n);
+      continue;
+    }
+    if (l.rfind("[kill-shim] kill ", 0) == 0) {
+      t.phaseAtKill = phase();
+      continue;
+    }
+    const size_t eq = l.find(" = ");
+    if (eq == std::string::npos) continue;
+    const std::string q = l.substr(0, eq), v = l.substr(eq + 3);
+    if (q == "scene") {
+      scene = std::stoi(v);
+      if (scene != 1) leftMenu = true;
+      stored = false;
+    } else if (q.rfind("prefs ", 0) == 0) {
+      if (v != "absent") {
+        const std::string key = q.substr(6);
+        t.acked[key] = std::max(t.acked.count(key) ? t.acked[key] : -1e30, std::stod(v));
+      }
+    } else if (q == "@GameSaver:GameSaver.SavePos") {
+      pos = Vector(v);
+    } else if (q == "@GameSaver:GameSaver.SaveAngle") {
+      angle = Vector(v);
+    } else if (q == "@GameSaver:GameSaver.stored") {
+      stored = v == "True";
+      if (stored) t.candidates.push_back({pos, angle});
+    }
+  }
+  (void)leftMenu;
+  return t;
+}
+
+class KillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::SetLogEcho(false);
+    std::string tmpl = (fs::temp_directory_path() / "kill-test-XXXXXX").string();
+    root_ = mkdtemp(tmpl.data());
+    FindStages();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Levels, their stage counts and the menu's button for each stage, from the data.
+  void FindStages() {
+    std::ostringstream out, err;
+    sim::ScriptRunner runner(out, err);
+    sim::Options o;
+    o.dataDir = DATA_DIR;
+    ASSERT_TRUE(runner.Setup(o)) << err.str();
+    for (int idx = 2; eng::res::FindBuildEntry(idx); ++idx) {
+      ASSERT_EQ(runner.RunText("load " + std::to_string(idx) + "\n"), sim::kAllHeld) << err.str();
+      auto* canvas = eng::GameObject::Find("Canvas");
+      auto* ge = canvas ? canvas->GetComponent<GameEngine>() : nullptr;
+      ASSERT_TRUE(ge && !ge->Stages.empty()) << "level scene " << idx;
+      stageCount_.push_back(static_cast<int>(ge->Stages.size()));
+    }
+    ASSERT_EQ(runner.RunText("load 1\n"), sim::kAllHeld) << err.str();
+    // A stage button is named by its stage and its parent by the level (the buttons of pages not
+    // shown yet have not read their names).
+    for (LevelButton* b : eng::FindObjectsOfType<LevelButton>(true)) {
+      std::string path = b->gameObject()->name;
+      for (eng::Transform* t = b->transform()->parent(); t; t = t->parent()) path = t->gameObject()->name + "/" + path;
+      buttons_[{std::atoi(b->transform()->parent()->gameObject()->name.c_str()), std::atoi(b->gameObject()->name.c_str())}] =
+          path;
+    }
+    ASSERT_FALSE(stageCount_.empty());
+  }
+  int Levels() const { return static_cast<int>(stageCount_.size()); }
+
+  // The script of one run, from the stored progress: the highest open stage of the highest open
+  // level.
+  std::string Script(const Snapshot& s, std::mt19937& rng, bool tail) {
+    int level = 1, stage = 0;
+    for (int l = 1; l <= Levels(); ++l)
+      if (auto v = s.Get("Level" + std::to_string(l))) level = l, stage = std::min(static_cast<int>(*v), stageCount_[l - 1] - 1);
+    std::ostringstream k;
+    k << "watch scene\n";
+    for (int l = 1; l <= Levels() + 1; ++l) k << "watch prefs Level" << l << "\n";
+    k << "watch prefs Money\n"
+         "watch @GameSaver:GameSaver.SavePos\nwatch @GameSaver:GameSaver.SaveAngle\nwatch @GameSaver:GameSaver.stored\n"
+         // This player has rated the game: the rating package's star window (from the fifth
+         // opening on) would cover the menu's buttons.
+         "prefs set rating.rated int 5\n"
+         "load 0\nframes 30\n"
+         "tap Canvas/OptionsButton\nframes 2\n"
+      << "slide Canvas/Options/Sens " << std::uniform_real_distribution<float>(0.1f, 0.9f)(rng) << "\n"
+      << "slide Canvas/Options/Vibration " << rng() % 2 << "\nframes 2\n"
+         "tap Canvas/Options/Close\nframes 2\n"
+         "tap Canvas/NewGame\nframes 2\n";
+    for (int p = 1; p < level; ++p) k << "tap Canvas/StageMain/StagePages/Next\nframes 2\n";
+    k << "tap " << buttons_.at({level, stage}) << "\nframes 120\n"
+      << "autopilot on\n" << Commit()
+      << "tap Canvas/Pause\nframes 2\ntap Canvas/Menu/Reload\nframes 120\n" << Commit()
+      << "key down N\nframes 1\nkey up N\nseconds 1\ntap Canvas/Passed/Collect\nseconds 1\n";
+    const bool next = stage + 1 < stageCount_[level - 1] || level < Levels();
+    if (next) k << "tap Canvas/Passed/NextLevel\nframes 120\n" << Commit() << "tap Canvas/Pause\nframes 2\n";
+    k << "tap Canvas/Menu/MainMenu\nframes 120\nautopilot off\n";
+    if (tail) k << "seconds 100000\n";  // idles in the menu until killed
+    return k.str();
+  }
+  static std::string Commit() { return "set @GameSaver:GameSaver.timer 30\nseconds 17\n"; }
+
+  // A run without a kill, tracing the store's writes: which are the menu's and the commits'.
+  Transcript Calibrate(const fs::path& store, const Snapshot& s, std::mt19937& rng) {
+    RunResult r = RunGame(store, Script(s, rng, false), {}, true, 600);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Transcript t = Read(r.lines);
+    t.playWall = r.wall;
+    EXPECT_FALSE(t.menuWrites.empty());
+    EXPECT_FALSE(t.commitWrites.empty()) << "no checkpoint commit in the calibration run";
+    return t;
+  }
+
+  fs::path root_;
+  std::vector<int> stageCount_;
+  std::map<std::pair<int, int>, std::string> buttons_;
+};
+
+// Checks a store after a kill against the one before the run and what the run had printed.
+void CheckAfterKill(const Snapshot& before, const Snapshot& now, const Transcript& t, const std::string& log) {
+  EXPECT_EQ(log.find("PrefStore:"), std::string::npos) << "the store did not open cleanly:\n" << log;
+  EXPECT_EQ(log.find("backup made"), std::string::npos) << log;
+  // Progress: never below what was stored before the run, nor below what the run had printed.
+  for (const auto& [key, value] : before.values) {
+    if (key != "Money" && key.rfind("Level", 0) != 0) continue;
+    auto v = now.Get(key);
+    EXPECT_TRUE(v && *v >= value) << key << " was " << value << " before the run and is "
+                                  << (v ? std::to_string(*v) : "absent") << " after the kill";
+  }
+  for (const auto& [key, value] : t.acked) {
+    if (key != "Money" && key.rfind("Level", 0) != 0) continue;
+    auto v = now.Get(key);
+    EXPECT_TRUE(v && *v >= value) << key << " = " << value << " had been stored, after the kill it is "
+                                  << (v ? std::to_string(*v) : "absent");
+  }
+  // The menu's first-run defaults land together with "Level1".
+  if (now.Get("Level1"))
+    for (const char* k : kFirstRunKeys) EXPECT_TRUE(now.Get(k)) << "\"Level1\" is stored but \"" << k << "\" is not";
+  // The checkpoint: every stored key of it from one source, the one before the run or a candidate.
+  auto matches = [&](auto valueOf) {
+    for (int i = 0; i < 6; ++i) {
+      auto v = now.Get(kCheckpointKeys[i]);
+      if (!v) continue;
+      std::optional<double> want = valueOf(i);
+      if (!want || static_cast<float>(*want) != static_cast<float>(*v)) return false;
+    }
+    return true;
+  };
+  bool whole = matches([&](int i) { return before.Get(kCheckpointKeys[i]); });
+  for (const Candidate& c : t.candidates)
+    if (!whole && c.pos.size() == 3 && c.angle.size() == 3)
+      whole = matches([&](int i) -> std::optional<double> { return i < 3 ? c.pos[i] : c.angle[i - 3]; });
+  if (!whole) {
+    std::string have;
+    for (const char* k : kCheckpointKeys) have += std::string(" ") + k + "=" + (now.Get(k) ? std::to_string(*now.Get(k)) : "absent");
+    ADD_FAILURE() << "the stored checkpoint is not one commit's:" << have << " (" << t.candidates.size()
+                  << " candidates in the run)";
+  }
+}
+
+TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) {
+  std::mt19937 rng(20261223);
+  const auto started = Clock::now();
+
+  // Calibration: a first run on an empty store, then a run played on from it.
+  const fs::path calDir = root_ / "calibration";
+  fs::create_directories(calDir);
+  const fs::path calStore = calDir / "prefs.db";
+  std::string log;
+  const Transcript fresh = Calibrate(calStore, {}, rng);
+  const Transcript later = Calibrate(calStore, ReadStore(calStore, root_ / "scratch", log), rng);
+  ASSERT_FALSE(HasFailure());
+  const double playWall = std::max(fresh.playWall, later.playWall);
+
+  std::map<std::string, int> phases;
+  int kills = 0;
+  for (int chain = 0; chain < kChains; ++chain) {
+    const fs::path dir = root_ / ("chain" + std::to_string(chain));
+    fs::create_directories(dir);
+    const fs::path store = dir / "prefs.db";
+    Snapshot before;
+    for (int run = 0; run < kRunsPerChain; ++run) {
+      SCOPED_TRACE("chain " + std::to_string(chain) + " run " + std::to_string(run));
+      const Transcript& cal = run == 0 ? fresh : later;
+      auto pick = [&](const std::vector<long>& from) { return from[rng() % from.size()]; };
+      Kill k;
+      if (run == 0 || run == 4) {
+        k = {Kill::kAtWrite, pick(cal.menuWrites), rng() % 2 == 0};
+      } else if (run <= 3) {
+        k = {Kill::kAtWrite, pick(cal.commitWrites), rng() % 2 == 0};
+      } else if (run == 5) {
+        k = {Kill::kAtWrite, pick(cal.allWrites), rng() % 2 == 0};
+      } else {
+        k.kind = Kill::kAtTime;
+        k.seconds = std::uniform_real_distribution<double>(0.0, playWall)(rng);
+      }
+      RunResult r = RunGame(store, Script(before, rng, true), k, false, 4 * playWall + 10);
+      ASSERT_TRUE(r.killed()) << "the run ended by itself (status " << r.status << "):\n" << r.err;
+      ++kills;
+      const Transcript t = Read(r.lines);
+      ++phases[k.kind == Kill::kAtTime ? "at a random moment" : "at a write, " + (t.phaseAtKill.empty() ? "?" : t.phaseAtKill)];
+      // The game's next start opens the same files; nothing of them is moved aside.
+      for (const auto& e : fs::directory_iterator(dir))
+        ASSERT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+      std::string storeLog;
+      Snapshot now = ReadStore(store, root_ / "scratch", storeLog);
+      CheckAfterKill(before, now, t, storeLog);
+      if (HasFailure()) {
+        for (const auto& l : r.lines) std::fprintf(stderr, "  | %s\n", l.c_str());
+        return;
+      }
+      before = now;
+    }
+    // Every chain gets somewhere: kills lose nothing, so runs that got to a finish opened stages.
+    EXPECT_TRUE(before.Get("Level1")) << "chain " << chain << " never stored its first run";
+  }
+  EXPECT_EQ(kills, kChains * kRunsPerChain);
+  std::string summary;
+  for (const auto& [p, n] : phases) summary += " " + std::to_string(n) + " " + p + ";";
+  std::printf("kill test: %d kills in %.1f s:%s\n", kills,
+              std::chrono::duration<double>(Clock::now() - started).count(), summary.c_str());
+  // The targeted kills must have hit what they aimed at.
+  EXPECT_GE(phases["at a write, menu"], 10) << summary;
+  EXPECT_GE(phases["at a write, commit"], 10) << summary;
+}
+
+}  // namespace
