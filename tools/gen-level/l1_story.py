@@ -184,14 +184,14 @@ def tutorial_ui(level):
         return
     canvas["children"].extend([
         g.obj("TutorialPointers", [g.full_rect()], [
-            hand("GearHand", (40, 40)), hand("TorqHand", (15, 40)), hand("WinchHand", (18, 18)),
+            hand("GearHand", (56, 56)), hand("TorqHand", (21, 56)), hand("WinchHand", (24, 24)),
         ], active=False),
         explanation("tutotorqanlat", (170, 125), (560, 40)),
         explanation("tutohookanlat", (0, 200), (700, 40)),
     ])
     # The gear pointer climbs from park to drive on the right of the lever; the drive-selection one
     # slides from 2x6 to 6x6 under the selector; the winch one along the power slider to full.
-    ends = [("Canvas/GearPanel", "TutoGearStart", (45, -110), "TutoGearEnd", (45, 100)),
+    ends = [("Canvas/GearPanel", "TutoGearStart", (8, -105), "TutoGearEnd", (8, 95)),
             ("Canvas/TorqShift", "TorqTutoStart", (-45, -32), "TorqTutoTarget", (45, -32)),
             ("Canvas/Wrench/Power", "PowerTutoStart", (-165, -30), "PowerTutoTarget", (165, -30))]
     for parent, a, pa, b, pb in ends:
