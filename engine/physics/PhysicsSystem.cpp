@@ -994,9 +994,20 @@ void PhysicsSystem::AnimatorPass() {
   float step = Time::fixedDeltaTime;
   if (!(step > 0.f)) return;
   float alpha = std::clamp(float((Time::time - Time::fixedTime) / step), 0.f, 1.f);
-  for (auto& up : w.bodies) {
-    Body& b = *up;
-    if (b.owner->interpolation != 1 || b.owner->isKinematic) continue;
+  // A body that game code has moved since the physics last wrote it (a checkpoint putting the
+  // truck back, a respawn) keeps that pose: the next step teleports it there. Judged for every
+  // body before any is written, since writing a parent body moves its child bodies too.
+  static std::vector<char> movedByCode;
+  movedByCode.assign(w.bodies.size(), 0);
+  for (size_t i = 0; i < w.bodies.size(); ++i) {
+    const Body& b = *w.bodies[i];
+    const Transform* t = b.owner->transform();
+    movedByCode[i] = t->parent() ? !SamePose(t->position(), b.writtenPos, t->rotation(), b.writtenRot)
+                                 : !SamePose(t->localPosition(), b.writtenPos, t->localRotation(), b.writtenRot);
+  }
+  for (size_t i = 0; i < w.bodies.size(); ++i) {
+    Body& b = *w.bodies[i];
+    if (b.owner->interpolation != 1 || b.owner->isKinematic || movedByCode[i]) continue;
     Vec3 p = Vec3::LerpUnclamped(b.prevPos, b.curPos, alpha);
     Quat q = Quat::Slerp(b.prevRot, b.curRot, alpha);
     Transform* t = b.owner->transform();

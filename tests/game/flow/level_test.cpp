@@ -106,7 +106,9 @@ TEST_F(LevelTest, MenuTogglePausesAndResumesAndOffersReloadOnlyWithACheckpoint) 
 TEST_F(LevelTest, AdvanceWritesTheNextStageOrTheNextLevel) {
   struct Case {
     int stage, wantStage, wantLoad;
-  } cases[] = {{0, 1, 4}, {2, 3, 4}, {3, 0, 5}};
+  } cases[] = {{0, 1, 4}, {2, 3, 4},
+               // Level 3 is the last level of the build table: no scene 5 to load, the menu instead.
+               {3, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage);
     StartAt(c.stage);
