@@ -4,6 +4,11 @@
 // never crash or trip a sanitizer. A store replaced by garbage is moved aside and replaced.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,8 @@
 #include "game/ground/TRK_GroundMaterials.h"
 #include "game/story/Lang.h"
 #include "game/vehicle/TRK_Settings.h"
+
+extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -120,6 +127,34 @@ class BadFilesTest : public ::testing::Test {
     return r;
   }
 
+  // The same in a truckgame-sim process of its own: for what the game keeps for the whole process
+  // once read (the vehicle package's settings and ground assets, meshes). A crash shows as the
+  // signal that ended the child.
+  Outcome PlayInChild(const std::string& script) {
+    const fs::path scriptFile = root_ / "child.sim", outFile = root_ / "child.out", store = root_ / "child.db";
+    { std::ofstream(scriptFile) << script; }
+    fs::remove(store);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<std::string> args = {SIM_BIN, "--data", data_.string(), "--prefs", store.string(), scriptFile.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome r;
+    const int rc = posix_spawn(&pid, SIM_BIN, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return {-1, "cannot start " + std::string(SIM_BIN)};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.text = ReadBytes(outFile);
+    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    else r.text += "\nended by signal " + std::to_string(WTERMSIG(status));
+    return r;
+  }
+
   // Every damaged form of data/<rel>, one after another, through check(variant).
   template <class Check> void ForEachDamaged(const std::string& rel, Check check) {
     const fs::path file = data_ / rel;
@@ -148,9 +183,11 @@ class BadFilesTest : public ::testing::Test {
 bool Names(const Outcome& r, const std::string& what) { return r.text.find(what) != std::string::npos; }
 
 TEST_F(BadFilesTest, DamagedSceneIsRefusedWithFileAndPlaceAndTheGameStaysUp) {
-  for (const eng::res::BuildEntry& e : std::vector<eng::res::BuildEntry>{
-           {0, "Boot", "scenes/Boot.json"}, {1, "Menu", "scenes/Menu.json"}, {2, "Level1", "scenes/Level1.json"},
-           {90, "TestLevel", "scenes/TestLevel.json"}, {99, "Loading", "scenes/Loading.json"}}) {
+  // Every scene of the build table, levels added later included.
+  ASSERT_EQ(Play("scene\n").code, sim::kAllHeld);
+  const std::vector<eng::res::BuildEntry> scenes = eng::res::BuildTable();
+  ASSERT_FALSE(scenes.empty());
+  for (const eng::res::BuildEntry& e : scenes) {
     if (!fs::exists(data_ / e.file)) continue;
     ForEachDamaged(e.file, [&](const Variant& v) {
       Outcome r = Play("load " + e.name + "\nframes 3\nscene\nlog\n");
@@ -186,16 +223,29 @@ TEST_F(BadFilesTest, DamagedPrefabIsRefusedWhereItIsPlaced) {
   }
 }
 
-// Disabled: the vehicle package keeps its settings asset for the whole process (loaded once, as
-// designed), so a later damaged copy in the same test process is never read again. Needs one
-// child process per variant.
-TEST_F(BadFilesTest, DISABLED_DamagedDesignerAssetFallsBackToDefaultsAndTheLevelStillLoads) {
+// The vehicle package reads its settings asset once per process (as designed), so each damaged
+// copy gets a game process of its own.
+TEST_F(BadFilesTest, DamagedDesignerAssetFallsBackToDefaultsAndTheLevelStillLoads) {
   for (const std::string& rel : Files("TRKAssets")) {
     ForEachDamaged(rel, [&](const Variant& v) {
-      Outcome r = Play("load TestLevel\nframes 3\nlog\n");
+      Outcome r = PlayInChild("load Level1\nframes 3\nlog\n");
       EXPECT_EQ(r.code, sim::kAllHeld) << r.text;
       if (v.cut) {
         EXPECT_TRUE(Names(r, rel + ":")) << r.text;
+      }
+    });
+  }
+}
+
+// Meshes are cached for the process too. A damaged mesh is named in the log; the scene that uses
+// it is refused or goes on without that mesh, and the game stays up.
+TEST_F(BadFilesTest, DamagedMeshIsNamedAndTheGameStaysUp) {
+  for (const std::string& rel : Files("meshes")) {
+    ForEachDamaged(rel, [&](const Variant& v) {
+      Outcome r = PlayInChild("load MudTest\nframes 3\nlog\n");
+      EXPECT_TRUE(r.code == sim::kAllHeld || r.code == sim::kScriptError) << r.text;
+      if (v.cut) {
+        EXPECT_TRUE(Names(r, rel.substr(0, rel.size() - 5))) << r.text;
       }
     });
   }
