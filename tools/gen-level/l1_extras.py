@@ -223,7 +223,8 @@ def stage_objects(si, st, rng):
         x, z, yaw = verge(st, i, t, side, OBSTACLE_OFFSET)
         y = L.ground_y(x, z)
         if kind == "rock":
-            out.append(rock("rock%d" % k, (x, y + 0.3, z), (1.6, 1.2, 1.4), yaw + 35))
+            # Tall enough for the truck's body to meet it: the wheels would roll over a low one.
+            out.append(rock("rock%d" % k, (x, y + 0.5, z), (2.0, 2.0, 1.8), yaw))
         else:
             out.append(log_stack("log_stack%d" % k, (x, y - 0.05, z), yaw))
     return out

@@ -6,6 +6,8 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UISystem.h"
 #include "game/flow/GameEngine.h"
 #include "game/flow/LevelButton.h"
 #include "game/flow/MainMenu.h"
@@ -235,6 +237,126 @@ TEST_F(MenuTest, ResumeReloadsTheLastLevelAndStage) {
   EXPECT_EQ(ge->Stage, 1);
   EXPECT_FALSE(eng::GameObject::Find("Canvas/S0"));
   EXPECT_TRUE(eng::GameObject::Find("Canvas/S1"));
+}
+
+}  // namespace
+}  // namespace flowtest
+
+// ---- the game's own menu scene ------------------------------------------------------------------
+
+namespace flowtest {
+namespace {
+
+// data/scenes/Menu.json as the player gets it: three pages of stage buttons for levels 1 to 3 that
+// the page controls cycle through, and the start-up cards that must leave the menu usable.
+class MenuSceneTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    eng::Resources::SetDataDir(FLOW_DATA_DIR);
+    eng::Resources::ClearCache();
+    eng::res::ReloadBuildTable();
+    eng::ui::UISystem::Install();
+  }
+  void TearDown() override {
+    FlowTest::TearDown();
+    eng::Resources::SetDataDir(TestDataDir());
+    eng::res::ReloadBuildTable();
+  }
+  static void LoadMenu() {
+    ASSERT_TRUE(eng::Engine::Get().LoadScene("Menu"));
+    Frames(3);
+  }
+  // By path from "Canvas", hidden objects too (the pages wait hidden).
+  static eng::GameObject* At(const std::string& path) {
+    eng::GameObject* canvas = eng::GameObject::Find("Canvas");
+    eng::Transform* t = !canvas                              ? nullptr
+                        : path == "Canvas"                   ? canvas->transform()
+                        : path.rfind("Canvas/", 0) == 0 ? canvas->transform()->Find(path.substr(7))
+                                                             : nullptr;
+    EXPECT_TRUE(t) << path;
+    return t ? t->gameObject() : nullptr;
+  }
+  static std::string Page(int p) { return "Canvas/StageMain/StagePages/Page" + std::to_string(p); }
+  static bool Shown(const std::string& path) {
+    eng::GameObject* g = At(path);
+    return g && g->activeInHierarchy();
+  }
+};
+
+TEST_F(MenuSceneTest, ThreePagesOfStageButtonsCycleAndEachButtonKnowsItsLevel) {
+  PlayerPrefs::SetInt("Level1", 2);
+  PlayerPrefs::SetInt("Level2", 0);
+  PlayerPrefs::SetInt("Level3", 1);
+  LoadMenu();
+  ASSERT_TRUE(At("Canvas"));
+  auto* menu = At("Canvas")->GetComponent<MainMenu>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->Stages.size(), 3u);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(menu->Stages[p].get(), At(Page(p))) << "page " << p;
+
+  auto shownPage = [&] {
+    int shown = -1, count = 0;
+    for (int p = 0; p < 3; ++p)
+      if (Shown(Page(p))) shown = p, ++count;
+    return count == 1 ? shown : -count - 1;  // exactly one page at a time
+  };
+  ASSERT_TRUE(eng::ui::Tap(At("Canvas/NewGame")));
+  Frames(1);
+  // Next walks through the three pages and back to the first; a page's buttons set themselves up
+  // when it is first shown.
+  const int open[] = {2, 0, 1};  // the stored progress above, level by level
+  for (int p : {0, 1, 2, 0}) {
+    SCOPED_TRACE(testing::Message() << "page " << p);
+    ASSERT_EQ(shownPage(), p);
+    for (int s = 0; s < 3; ++s) {
+      SCOPED_TRACE(testing::Message() << "level " << p + 1 << " stage " << s);
+      eng::GameObject* b = At(Page(p) + "/" + std::to_string(p + 1) + "/" + std::to_string(s));
+      ASSERT_TRUE(b);
+      auto* lb = b->GetComponent<LevelButton>();
+      ASSERT_NE(lb, nullptr);
+      EXPECT_EQ(lb->Level, p + 1);
+      EXPECT_EQ(lb->Stage, s);
+      EXPECT_EQ(b->GetComponent<eng::Button>() != nullptr, s <= open[p]);
+    }
+    ASSERT_TRUE(eng::ui::Tap(At("Canvas/StageMain/StagePages/Next")));
+    Frames(1);
+  }
+  EXPECT_EQ(shownPage(), 1);
+  for (int want : {0, 2}) {
+    ASSERT_TRUE(eng::ui::Tap(At("Canvas/StageMain/StagePages/Prev")));
+    Frames(1);
+    EXPECT_EQ(shownPage(), want);
+  }
+
+  ASSERT_TRUE(eng::ui::Tap(At(Page(2) + "/3/1")));
+  EXPECT_EQ(PlayerPrefs::GetInt("LoadLevel"), 4);  // level 3's build index
+  EXPECT_EQ(PlayerPrefs::GetInt("Stage"), 1);
+}
+
+// The cross-promotion card comes on the second start, the rating prompt on the third, both on the
+// sixth: none of them may keep a player from a stage.
+TEST_F(MenuSceneTest, StartUpCardsLeaveTheButtonsAndTheStageSelectionFree) {
+  struct Case {
+    const char* what;
+    int rater, inAd;  // stored before the start
+    bool rate, promo;
+  } cases[] = {{"second start", 1, 1, false, true}, {"third start", 2, 0, true, false}, {"sixth start", 2, 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("Level1", 0);
+    PlayerPrefs::SetInt("Rater", c.rater);
+    PlayerPrefs::SetInt("InAd", c.inAd);
+    LoadMenu();
+    EXPECT_EQ(Shown("Canvas/RatePrompt/RatePanel"), c.rate);
+    EXPECT_EQ(Shown("Canvas/CrossPromo/InAdPanel"), c.promo);
+    EXPECT_TRUE(eng::ui::Tap(At("Canvas/NewGame")));
+    Frames(1);
+    EXPECT_TRUE(eng::ui::Tap(At(Page(0) + "/1/0")));
+    EXPECT_EQ(PlayerPrefs::GetInt("LoadLevel"), 2);
+    Frames(1);
+  }
 }
 
 }  // namespace
