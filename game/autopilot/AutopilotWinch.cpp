@@ -94,9 +94,12 @@ void WinchUse::To(Phase p) {
   phaseTime_ = 0.f;
 }
 
-void WinchUse::End(const char* how, float progress, float rest) {
+bool WinchUse::Ready(float progress) const { return progress >= restUntil_ || Time::time >= restUntilTime_; }
+
+void WinchUse::End(const char* how, float progress, float restMetres, float restSeconds) {
   Debug::Log("autopilot: winch ", how, " at ", int(progress), " m");
-  restUntil_ = progress + rest;
+  restUntil_ = progress + restMetres;
+  restUntilTime_ = Time::time + restSeconds;
   phase_ = Phase::Idle;
   status_.clear();
 }
@@ -104,6 +107,7 @@ void WinchUse::End(const char* how, float progress, float rest) {
 void WinchUse::Reset() {
   phase_ = Phase::Idle;
   restUntil_ = -1e9f;
+  restUntilTime_ = 0.0;
   pulled_ = false;
   status_.clear();
 }
@@ -118,7 +122,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
   TreeHookFinder* finder = Finder();
   Transform* hook = HookPoint();
   if (!winch || !finder || !hook) {
-    End("is not in this scene", progress, 1e9f);
+    End("is not in this scene", progress, 1e9f, 1e9f);
     return false;
   }
   switch (phase_) {
@@ -129,7 +133,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       status_ = "winch: stopping";
       if (std::fabs(car.speed) > 1.5f && phaseTime_ < 4.f) return true;
       if (!Available() || !ui::Tap(WinchButton())) {
-        End("button cannot be pressed", progress, 30.f);
+        End("button cannot be pressed", progress, 30.f, 20.f);
         return false;
       }
       To(Phase::Search);
@@ -140,7 +144,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       // The markers take a frame to find their trees on screen, and the camera its search view.
       if (phaseTime_ < 0.5f) return true;
       if (!finder->Searching) {
-        End("search did not open", progress, 30.f);
+        End("search did not open", progress, 30.f, 20.f);
         return false;
       }
       struct Pick {
@@ -161,13 +165,12 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       for (const Pick& p : picks) {
         if (!ui::Tap(p.marker)) continue;  // off screen or under another control: the next one
         tree_ = p.tree;
-        treeAhead_ = frame(p.tree).x;
         To(Phase::Hook);
         return true;
       }
       // Nothing to hook: close the search again.
       if (finder->Searching) ui::Tap(WinchButton());
-      End("found no tree ahead to hook", progress, 25.f);
+      End("found no tree ahead to hook", progress, 25.f, 20.f);
       return false;
     }
 
@@ -178,7 +181,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
         return true;
       }
       if (phaseTime_ > 2.f) {
-        End("cable did not hold", progress, 25.f);
+        End("cable did not hold", progress, 25.f, 20.f);
         return false;
       }
       return true;
@@ -196,7 +199,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       }
       if (phaseTime_ > 1.5f) {
         if (winch->Connected) ui::Tap(WinchButton());
-        End("power slider cannot be moved", progress, 30.f);
+        End("power slider cannot be moved", progress, 30.f, 20.f);
         return false;
       }
       return true;
@@ -207,7 +210,7 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       gas = kPullGas;
       steerFree = true;
       if (!winch->Connected) {
-        End("cable let go by itself", progress, 20.f);
+        End("cable let go by itself", progress, 4.f, 5.f);
         return false;
       }
       if (progress > bestProgress_ + 0.5f) {
@@ -230,7 +233,14 @@ bool WinchUse::Step(TRK_CarControllerV3& car, float progress, const CourseFrame&
       if (!why) return true;
       ui::Tap(WinchButton());  // hooked, the button only lets the cable go
       Debug::Log("autopilot: winch let go (", why, ") after ", int(progress - pullStart_), " m");
-      End("done", progress, 20.f);
+      if (progress - pullStart_ < 1.f) {
+        // The tree pulls sideways more than ahead (too close or too far aside): no use again here.
+        pulled_ = false;
+        End("gained nothing", progress, 20.f, 20.f);
+        return false;
+      }
+      // A short rest: stuck again a little further on, the truck winches again from the next tree.
+      End("done", progress, 4.f, 5.f);
       return false;
     }
   }

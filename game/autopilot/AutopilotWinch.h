@@ -9,8 +9,10 @@
 //   5. pull, with a little gas, until the truck is about level with the tree, the tree is close, or
 //      the pull has stopped gaining; the cable may also let go by itself (Hooker's limits);
 //   6. tap the winch button again, which lets the cable go, and drive on.
-// No tree to tap, a locked winch button or a cable that never holds ends the attempt; the caller
-// then backs out as before. After any attempt the winch rests for a stretch of course.
+// No tree to tap, a locked winch button, a cable that never holds or a pull that gains under a
+// metre ends the attempt as failed; the caller then backs out as before. After a failed attempt
+// the winch rests for 20 m of course or 20 s; after a pull, for 4 m or 5 s (stuck again, the truck
+// winches again from the next tree).
 //
 // The autopilot starts it when the truck is stuck and a tree stands in reach ahead, or when the
 // winch button pulses (a tutorial asks) and a tree is in reach.
@@ -37,14 +39,15 @@ class WinchUse {
   // A tree ahead along the course within the winch's reach of the hook point.
   static bool TreeInReach(const CourseFrame& frame);
 
-  // Not resting after an earlier attempt (progress in metres along the course).
-  bool Ready(float progress) const { return progress >= restUntil_; }
+  // Not resting after an earlier attempt: the truck has gone on far enough along the course
+  // (metres) or enough game time has passed since.
+  bool Ready(float progress) const;
   bool Active() const { return phase_ != Phase::Idle; }
   // Begins an attempt; `why` goes to the log.
   void Begin(const char* why, float progress);
   // One frame of the attempt. Writes the pedals it wants; `steerFree` is true while the caller
   // should steer along the course (during the pull), false while the wheels stay straight.
-  // Returns false when the attempt has ended this frame; hooked() tells whether it pulled.
+  // Returns false when the attempt has ended this frame; pulled() tells whether it pulled.
   bool Step(TRK_CarControllerV3& car, float progress, const CourseFrame& frame, float& gas, float& brake,
             bool& steerFree);
   // Lets go of everything (scene change, autopilot off).
@@ -55,14 +58,15 @@ class WinchUse {
 
  private:
   enum class Phase { Idle, Stop, Search, Hook, Power, Pull };
-  void End(const char* how, float progress, float rest);
+  // rest: metres along the course, or seconds, before the next attempt.
+  void End(const char* how, float progress, float restMetres, float restSeconds);
   void To(Phase p);
 
   Phase phase_ = Phase::Idle;
   float phaseTime_ = 0.f;
-  float restUntil_ = -1e9f;
+  float restUntil_ = -1e9f;   // metres along the course
+  double restUntilTime_ = 0.0; // game seconds
   float pullStart_ = 0.f, bestProgress_ = 0.f, sinceGain_ = 0.f;
-  float treeAhead_ = 0.f;  // the hooked tree, metres along the course from the truck at the tap
   eng::Vec3 tree_;
   bool pulled_ = false;
   std::string status_;
