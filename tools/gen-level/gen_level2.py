@@ -11,8 +11,10 @@ levels.py):
                   takes over
   1 Deep mud      an old logging track with two deep mud holes that need all six wheels driven;
                   past the second the rear axle breaks and the truck is towed in
-  2 River forest  a ford through the river, then a muddy slope in the forest that no wheel climbs:
-                  the winch pulls the truck up from the trees at the top
+  2 River forest  a ford through the river, then a muddy slope in the forest (about 17 degrees) on
+                  which even six driven wheels stall short of the crest: the winch pulls the truck
+                  over from the trees at the top. Steeper and the winch's pull is not enough,
+                  gentler and the truck climbs it alone; the autopilot's test checks it finishes
 """
 import levels as L
 from levels import ASPHALT, DIRT, GRASS, MUD  # noqa: F401
@@ -45,11 +47,11 @@ STAGES = [
         "signs": [(2, -1), (6, 1)],
         "event": {"kind": "breakdown", "at": 7, "t": 0.3, "line": "d28"},
     },
-    {   # Stage 2: the ford, then the forest and its muddy slope up to the trees.
+    {   # Stage 2: the ford, then the forest and its muddy slope up to the trees (7 m up in 22 m).
         "title": "River forest",
         "course": [(150, -205, 6, DIRT), (150, -170, 6, DIRT), (152, -140, 5, DIRT), (152, -110, 4.6, DIRT),
-                   (150, -80, 5.2, DIRT), (148, -50, 6.2, DIRT), (146, -25, 6.6, MUD), (146, -3, 15.0, MUD),
-                   (147, 25, 15.5, DIRT), (150, 55, 15.5, DIRT)],
+                   (150, -80, 5.2, DIRT), (148, -50, 6.2, DIRT), (146, -25, 6.6, MUD), (146, -3, 13.3, MUD),
+                   (147, 25, 13.8, DIRT), (150, 55, 13.8, DIRT)],
         "ravine": None, "mud": [((146, -13), 10)], "ponds": [], "cooling": (4, 6), "camtriggers": [1, 5],
         "river": {"at": 2, "t": 0.5, "width": 14, "water": 4.4, "ford": 0.5, "deep": 2.6},
         "forest": (4, 9, 5),
