@@ -49,11 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!scene && errors.empty()) __builtin_trap();  // refused without a reason
   scene.reset();
 
-  // As the game loads a designer asset from it.
-  for (const char* type : {"TRK_Settings", "TRK_GroundMaterials"}) {
-    eng::Resources::ClearCache();
-    if (const eng::TypeInfo* t = eng::TypeRegistry::Find(type)) (void)eng::Resources::LoadAsset("fuzz_input", *t);
-  }
+  // As the game loads a designer asset from it, as one of the two asset types (picked by the
+  // input's length, so every input always meets the same one and the fuzzer reaches both): one
+  // asset read a run instead of two, as parsing is most of a run's cost.
+  const char* type = size % 2 ? "TRK_GroundMaterials" : "TRK_Settings";
+  eng::Resources::ClearCache();
+  if (const eng::TypeInfo* t = eng::TypeRegistry::Find(type)) (void)eng::Resources::LoadAsset("fuzz_input", *t);
   eng::Resources::ClearCache();
   fuzz::QuietLog();
   return 0;

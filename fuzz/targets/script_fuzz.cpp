@@ -11,13 +11,18 @@
 
 namespace {
 
-// Long runs are not parser faults: a script asking for more than a few hundred frames is skipped,
-// or the fuzzer would spend its time stepping physics. The check is deliberately wider than the
-// runner's own reading: quotes and backslashes are dropped first, so any spelling the runner could
-// read as "frames"/"seconds" is caught here.
+// Long runs are not parser faults: a script asking for more than a few dozen frames in all is
+// skipped, or the fuzzer would spend its time stepping physics and laying out the canvas (a frame
+// of the yard costs about as much as parsing a whole script). The count is deliberately wider than
+// the runner's own reading: quotes and backslashes are dropped first, so any spelling the runner
+// could read as "frames"/"seconds" is counted, and a count that is not a plain number counts as
+// too many.
+constexpr double kMaxFrames = 40;
+
 bool AsksForLongRun(const std::string& script) {
   std::istringstream lines(script);
   std::string line;
+  double total = 0;
   while (std::getline(lines, line)) {
     std::string bare;
     for (char c : line)
@@ -25,7 +30,7 @@ bool AsksForLongRun(const std::string& script) {
     std::istringstream words(bare);
     std::string cmd, w;
     if (!(words >> cmd) || (cmd != "frames" && cmd != "seconds")) continue;
-    double count = -1, dt = 1.0 / 60;
+    double count = 1, dt = 1.0 / 60;
     for (int i = 0; words >> w; ++i) {
       char* end = nullptr;
       double v = std::strtod(w.c_str(), &end);
@@ -33,8 +38,11 @@ bool AsksForLongRun(const std::string& script) {
       if (i == 0) count = v;
       else dt = v;
     }
-    if (!(std::fabs(count) <= 300)) return true;
-    if (cmd == "seconds" && !(std::fabs(dt) >= 0.01)) return true;
+    // `seconds s dt` steps about s / dt frames; a tiny or odd dt counts as too many.
+    const double frames = cmd == "frames" ? std::fabs(count) : std::fabs(count) / std::fabs(dt);
+    if (!(frames <= kMaxFrames)) return true;  // also NaN and infinity
+    total += std::ceil(frames);
+    if (total > kMaxFrames) return true;
   }
   return false;
 }
