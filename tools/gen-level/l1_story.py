@@ -187,7 +187,7 @@ def tutorial_ui(level):
         g.obj("TutorialPointers", [g.full_rect()], [
             hand("GearHand", (56, 56)), hand("TorqHand", (21, 56)), hand("WinchHand", (24, 24)),
         ], active=False),
-        explanation("tutotorqanlat", (170, 125), (560, 40)),
+        explanation("tutotorqanlat", (60, 130), (560, 40)),
         explanation("tutohookanlat", (0, 200), (700, 40)),
     ])
     # The gear pointer climbs from park to drive on the right of the lever; the drive-selection one
