@@ -82,7 +82,7 @@ def mud_patch(name, centre, radius, ground=None, hollow=0.35, lift=0.04, step=0.
     The drawn mud fills the hole up to the surrounding ground: `ground` gives the ground's height
     as the game draws it (the hole's floor, `hollow` metres deep in the middle; level 1's terrain
     by default), so a wheel that sinks digs a rut down toward the floor and pushes a ridge ahead of
-    it. Outside the radius the grid's corners are tucked under the ground. The patch object sits at
+    it. Outside the radius the grid's corners dip under the ground. The patch object sits at
     the mud's height in the middle: ridges fall off toward the patch's own origin height, so the
     origin has to be at the surface. The trigger volume the wheels meet covers the hole; the grip
     itself comes from the ground under it (the terrain's mud layer, or a collider with the "Mud"
@@ -93,7 +93,12 @@ def mud_patch(name, centre, radius, ground=None, hollow=0.35, lift=0.04, step=0.
 
     def surface(x, z):
         d = math.hypot(x - cx, z - cz)
-        return ground(x, z) + (hollow_depth(d, radius, hollow) + lift if d <= radius else -0.15)
+        if d <= radius:
+            return ground(x, z) + hollow_depth(d, radius, hollow) + lift
+        # Past the rim the grid dips under the ground within a step, so the drawn edge is where
+        # each grid line crosses the ground (a round edge, not a staircase of whole cells). It
+        # stays just under: a wheel at the rim raises its ridge from there, not from a pit.
+        return ground(x, z) + max(lift - (d - radius) * 0.8, -0.12)
 
     y0 = surface(cx, cz)
     return L.obj(name, [
@@ -198,11 +203,15 @@ TYRE_MATERIAL = {"shader": "Blend 2 Textures", "color": [0.9, 0.9, 0.9, 1],
 def mud_lumps():
     """The lump templates the wheels throw: switched off inside the truck, copied into the world.
     Each copy drops off after a while and is gone 3 s later (ChipScript)."""
+    # The wheels scale a lump's root to 0.2..1 (a unit sphere would be a boulder), so the drawn
+    # clod is a flattened half-size sphere under it.
     return L.obj("MudLumps", children=[
-        L.obj("Lump", [L.comp("MeshFilter", mesh="builtin:sphere"),
-                       L.comp("MeshRenderer", materials=[{"color": list(MUD_BROWN),
-                                                          "textures": {"_MainTex": "builtin:mud"}}]),
-                       L.comp("ChipScript")], scale=(0.6, 0.45, 0.6), active=False),
+        L.obj("Lump", [L.comp("ChipScript")], [
+            L.obj("Clod", [L.comp("MeshFilter", mesh="builtin:sphere"),
+                           L.comp("MeshRenderer", materials=[{"color": list(MUD_BROWN),
+                                                              "textures": {"_MainTex": "builtin:mud"}}])],
+                  scale=(0.5, 0.3, 0.5)),
+        ], active=False),
     ])
 
 
