@@ -8,11 +8,14 @@
 // The machine may be shared: the run is repeated (--runs N, default 3) and the best time of each
 // kind is quoted; allocations are the same in every run (one seeded run of a fixed script).
 //
+// --trace-allocs lists the call stacks of the steady window's allocations, most frequent first.
+//
 // Allocations: every operator new inside Engine::Frame counts. Frames in which the truck made a
 // sound source (a gear change's or a crash's one-shot source, a new child of the truck's "All
 // Audio Sources") are left out of the steady figure and reported apart, as those sources are
 // made per event by design.
 #include "bench/AllocCounter.h"
+#include "bench/AllocTrace.h"
 
 #include <sys/resource.h>
 
@@ -54,6 +57,8 @@ const char* kToStageMenu =
     "frames 2\n";
 const char* kTapStage = "tap Canvas/StageMain/StagePages/Page0/1/1\n";
 constexpr int kLevelBuildIndex = 2;
+
+bool g_traceAllocs = false;
 
 double CpuSeconds() {
   timespec ts{};
@@ -154,6 +159,8 @@ RunResult RunOnce(const std::string& dataDir) {
   const auto w0 = std::chrono::steady_clock::now();
   const double c0 = CpuSeconds();
   for (int f = 0; f < kDriveFrames; ++f) {
+    if (g_traceAllocs && f == kWindowStart) bench::AllocTrace::Start();
+    if (g_traceAllocs && f == kWindowStart + kWindowFrames) bench::AllocTrace::Stop();
     const long long a0 = bench::Allocs();
     engine.Frame(kDt);
     const long long n = bench::Allocs() - a0;
@@ -188,12 +195,13 @@ int main(int argc, char** argv) {
   int runs = 3;
   // The data folder: --data, else $TRUCK_DATA, else the checkout's data/ this program was built from.
   const char* env = std::getenv("TRUCK_DATA");
-  std::string dataDir = env && *env ? env : LEVEL_BENCH_DATA_DIR;
+  std::string dataDir = env && *env ? env : BENCH_DATA_DIR;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) dataDir = argv[++i];
+    else if (std::strcmp(argv[i], "--trace-allocs") == 0) g_traceAllocs = true;
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--data DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--data DIR] [--trace-allocs]\n", argv[0]);
       return 2;
     }
   }
@@ -204,6 +212,7 @@ int main(int argc, char** argv) {
     RunResult r = RunOnce(dataDir);
     if (!r.ok) return 1;
     if (i == 0) peakMb = PeakRssMb();
+    if (i == 0 && g_traceAllocs) bench::AllocTrace::Print(kWindowFrames, "frame");
     std::printf("run %d: menu to level %.1f ms, 60 s driven in %.3f s wall (%.3f s cpu), %lld allocations in all\n",
                 i + 1, r.menuToLevelMs, r.driveWall, r.driveCpu, r.driveAllocs);
     res.push_back(r);

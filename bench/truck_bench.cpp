@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/AllocCounter.h"
+#include "bench/AllocTrace.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -49,6 +52,10 @@ struct TruckWorld {
     PhysicsSystem::Install();
     Ground();
     GameObject* t = res::InstantiatePrefab("prefabs/TestTruck");
+    if (!t) {
+      std::fprintf(stderr, "truck_bench: prefabs/TestTruck not found under %s\n", Resources::DataDir().c_str());
+      std::exit(2);
+    }
     t->transform()->SetPosition({0, 1.2f, 0});
     car = t->GetComponent<TRK_CarControllerV3>();
     car->Settings().controllerType = ControllerType::Custom;  // pedals written below
@@ -149,6 +156,10 @@ BENCHMARK(BM_CartStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // The data folder: $TRUCK_DATA, else the checkout's data/ this program was built from.
+  if (const char* env = std::getenv("TRUCK_DATA"); !env || !*env) Resources::SetDataDir(BENCH_DATA_DIR);
+  // --trace-allocs (after Google Benchmark's own flags): where the steady steps allocate.
+  bool trace = argc > 1 && std::strcmp(argv[argc - 1], "--trace-allocs") == 0;
   Capture rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   // Allocations in steady truck steps (no gear change runs while held in first gear; the sound
@@ -159,8 +170,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200; ++i) w.Tick();
   const int n = 500;
   long long before = bench::Allocs();
+  if (trace) bench::AllocTrace::Start();
   for (int i = 0; i < n; ++i) w.Tick();
+  bench::AllocTrace::Stop();
   long long allocs = bench::Allocs() - before;
+  if (trace) bench::AllocTrace::Print(n, "step");
   std::printf("FIGURE truck_step_vs_cart_step %.3f\n", g_cartNs > 0 ? g_truckNs / g_cartNs : 0.0);
   std::printf("FIGURE truck_allocs_per_step %.3f\n", double(allocs) / n);
   benchmark::Shutdown();

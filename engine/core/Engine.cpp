@@ -219,7 +219,10 @@ void Engine::ActivateHierarchy(GameObject* root) {
 void Engine::RequestDestroy(Object* o, float delay) { destroys_.push_back({Ref<Object>(o), Time::time + delay}); }
 
 void Engine::FlushDestroys() {
-  if (destroys_.empty()) return;
+  // Timed destroys (a one-shot sound source after its clip) wait here for many frames; only sort
+  // the list when one is due, so a waiting frame does not allocate.
+  if (std::none_of(destroys_.begin(), destroys_.end(), [](const PendingDestroy& d) { return d.due <= Time::time; }))
+    return;
   std::vector<PendingDestroy> later;
   std::vector<PendingDestroy> now;
   for (auto& d : destroys_) (d.due <= Time::time ? now : later).push_back(d);

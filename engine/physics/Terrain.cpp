@@ -150,22 +150,33 @@ Vec3 Terrain::GetNormal(Vec3 p) const {
   return Vec3{-(hr - hl) / dx, 1.f, -(hf - hb) / dz}.normalized();
 }
 
+const float* Terrain::CellWeights(Vec3 p) const {
+  size_t L = layers.size();
+  int m = alphamapResolution;
+  if (L == 0 || m < 1 || alphamaps.size() != size_t(m) * m * L || size.x <= 0 || size.z <= 0) return nullptr;
+  Vec3 o = transform()->position();
+  int cx = std::clamp(int(std::floor((p.x - o.x) / size.x * m)), 0, m - 1);
+  int cz = std::clamp(int(std::floor((p.z - o.z) / size.z * m)), 0, m - 1);
+  return &alphamaps[(size_t(cz) * m + cx) * L];
+}
+
+namespace {
+// A stored weight as the mix counts it: negative and non-finite values count as 0.
+float Weight(float w) { return std::isfinite(w) ? std::max(w, 0.f) : 0.f; }
+}  // namespace
+
 std::vector<float> Terrain::GetTextureMix(Vec3 p) const {
   size_t L = layers.size();
   std::vector<float> mix(L, 0.f);
   if (L == 0) return mix;
-  int m = alphamapResolution;
-  if (m < 1 || alphamaps.size() != size_t(m) * m * L || size.x <= 0 || size.z <= 0) {
+  const float* w = CellWeights(p);
+  if (!w) {
     mix[0] = 1.f;
     return mix;
   }
-  Vec3 o = transform()->position();
-  int cx = std::clamp(int(std::floor((p.x - o.x) / size.x * m)), 0, m - 1);
-  int cz = std::clamp(int(std::floor((p.z - o.z) / size.z * m)), 0, m - 1);
-  const float* w = &alphamaps[(size_t(cz) * m + cx) * L];
   float sum = 0.f;
   for (size_t l = 0; l < L; ++l) {
-    mix[l] = std::isfinite(w[l]) ? std::max(w[l], 0.f) : 0.f;
+    mix[l] = Weight(w[l]);
     sum += mix[l];
   }
   if (sum <= 0.f) {
@@ -175,6 +186,17 @@ std::vector<float> Terrain::GetTextureMix(Vec3 p) const {
     for (float& v : mix) v /= sum;
   }
   return mix;
+}
+
+float Terrain::GetTextureWeight(Vec3 p, size_t layer) const {
+  size_t L = layers.size();
+  if (layer >= L) return 0.f;
+  const float* w = CellWeights(p);
+  if (!w) return layer == 0 ? 1.f : 0.f;
+  float sum = 0.f;  // summed in layer order, as GetTextureMix does, for the same value
+  for (size_t l = 0; l < L; ++l) sum += Weight(w[l]);
+  if (sum <= 0.f) return layer == 0 ? 1.f : 0.f;
+  return Weight(w[layer]) / sum;
 }
 
 }  // namespace eng

@@ -65,6 +65,9 @@ class Terrain : public Component {
   // Weights of each layer at the alphamap cell under worldPos (clamped to the edges), summing to
   // 1; empty when the terrain has no layers.
   std::vector<float> GetTextureMix(Vec3 worldPos) const;
+  // GetTextureMix(worldPos)[layer] without building the list (0 past the last layer): for queries
+  // made every step, which must not allocate.
+  float GetTextureWeight(Vec3 worldPos, size_t layer) const;
 
   void SetHeights(int resolution, std::vector<float> h);
   void SetAlphamaps(int resolution, std::vector<float> weights);
@@ -79,6 +82,9 @@ class Terrain : public Component {
 
  private:
   float HeightAt(int ix, int iz) const;  // clamped sample, metres
+  // The raw weights of the alphamap cell under worldPos; null when the alphamaps do not fit the
+  // layers (then the mix is all layer 0).
+  const float* CellWeights(Vec3 worldPos) const;
   unsigned version_ = 1;
 };
 

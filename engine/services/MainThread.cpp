@@ -54,6 +54,12 @@ int PumpMainThread() {
   // up to a bound, so a chain of hand-offs costs no extra frames but can never spin forever.
   int ran = 0;
   for (int round = 0; round < 8; ++round) {
+    {
+      // Nothing to run is the usual frame: leave before making a batch (an empty deque allocates).
+      std::lock_guard lock(QueueMutex());
+      const auto& t = Timers();
+      if (Queue().empty() && std::none_of(t.begin(), t.end(), [](const Timed& x) { return x.due <= Now(); })) break;
+    }
     std::deque<std::function<void()>> batch;
     {
       std::lock_guard lock(QueueMutex());

@@ -56,8 +56,9 @@ Rect RectTransform::rect() const {
   return Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Vec2 RectTransform::anchorReference() const {
-  Rect pr = parentRect();
+Vec2 RectTransform::anchorReference() const { return AnchorReferenceIn(parentRect()); }
+
+Vec2 RectTransform::AnchorReferenceIn(const Rect& pr) const {
   Vec2 lo = pr.position() + Vec2::Scale(pr.size(), anchorMin);
   Vec2 hi = pr.position() + Vec2::Scale(pr.size(), anchorMax);
   return lo + Vec2::Scale(hi - lo, pivot);
@@ -70,8 +71,16 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   sizeDelta[axis] = size - parentSize * (anchorMax[axis] - anchorMin[axis]);
 }
 
-void RectTransform::SyncLayout(bool down) {
-  if (Canvas* c = ScreenRootCanvas(this)) {
+void RectTransform::SyncLayout(bool down) { SyncIn(parentRect(), down, false); }
+
+// The parent's rectangle comes from the caller: a whole-canvas pass hands each rect's own
+// rectangle to its children instead of every child walking the chain up to the canvas again
+// (which made a pass cost depth x nodes component look-ups). Below an enabled canvas no rect can
+// be a root canvas, so the pass stops looking for canvases there.
+void RectTransform::SyncIn(const Rect& pr, bool down, bool underCanvas) {
+  Rect mine;
+  Canvas* own = underCanvas || !gameObject() ? nullptr : gameObject()->GetComponent<Canvas>();
+  if (Canvas* c = own && own->isScreenSpace() && own->isRootCanvas() ? own : nullptr) {
     // The canvas covers the screen; its world units are screen pixels.
     float s = c->scaleFactor();
     float w = static_cast<float>(Canvas::ScreenWidth()), h = static_cast<float>(Canvas::ScreenHeight());
@@ -84,8 +93,9 @@ void RectTransform::SyncLayout(bool down) {
     anchoredPosition.v_ = {w * 0.5f, h * 0.5f};
     lastLocal_ = anchoredPosition.v_;
     anchoredAuthoritative_ = false;
+    mine = Rect{-0.5f * sizeDelta.x, -0.5f * sizeDelta.y, sizeDelta.x, sizeDelta.y};  // as rect() says
   } else {
-    Vec2 ref = anchorReference();
+    Vec2 ref = AnchorReferenceIn(pr);
     Vec3 lp = localPosition();
     if (!anchoredAuthoritative_ && (lp.x != lastLocal_.x || lp.y != lastLocal_.y))
       anchoredPosition.v_ = Vec2{lp.x, lp.y} - ref;  // code moved it: keep where it was put
@@ -93,10 +103,13 @@ void RectTransform::SyncLayout(bool down) {
     Vec2 want = ref + anchoredPosition.v_;
     if (want.x != lp.x || want.y != lp.y) SetLocalPosition({want.x, want.y, lp.z});
     lastLocal_ = want;
+    Vec2 size = Vec2::Scale(pr.size(), anchorMax - anchorMin) + sizeDelta;
+    mine = Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};  // as rect() says
   }
   if (!down) return;
+  const bool childrenUnderCanvas = underCanvas || (own && own->enabled());
   for (Transform* ch : children())
-    if (auto* r = dynamic_cast<RectTransform*>(ch)) r->SyncLayout(true);
+    if (auto* r = dynamic_cast<RectTransform*>(ch)) r->SyncIn(mine, true, childrenUnderCanvas);
 }
 
 void RectTransform::SyncChain() {

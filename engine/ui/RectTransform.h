@@ -96,6 +96,10 @@ class RectTransform : public Transform {
   friend class Canvas;
   friend struct Codec<AnchoredPosition>;
   Vec2 anchorReference() const;
+  Vec2 AnchorReferenceIn(const Rect& parent) const;
+  // SyncLayout against a known parent rectangle (what parentRect() returns); underCanvas: an
+  // ancestor carries an enabled canvas.
+  void SyncIn(const Rect& parent, bool down, bool underCanvas);
   // The anchored position wins at the next sync (set from a file or by code).
   bool anchoredAuthoritative_ = false;
   Vec2 lastLocal_;  // localPosition.xy the layout last wrote

@@ -428,10 +428,10 @@ void TRK_WheelCollider::Frictions() {
   if (!matched && g.useTerrainSplatMapForGroundFrictions && mat && g.terrainPhysicMaterial &&
       *mat == g.terrainPhysicMaterial) {
     if (Terrain* terrain = Terrain::activeTerrain()) {
-      std::vector<float> mix = terrain->GetTextureMix(transform()->position());
+      const Vec3 at = transform()->position();
       for (size_t k = 0; k < g.terrainSplatMapIndex.size(); ++k) {
         int row = g.terrainSplatMapIndex[k];
-        if (k < mix.size() && mix[k] > 0.5f && row >= 0 && size_t(row) < g.frictions.size()) {
+        if (terrain->GetTextureWeight(at, k) > 0.5f && row >= 0 && size_t(row) < g.frictions.size()) {
           ApplyGroundRow(row, fs, ss);
           matched = true;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "engine/core/Engine.h"
@@ -103,11 +104,36 @@ TEST_F(PhysicsTest, TerrainHeightAndTextureMix) {
   EXPECT_NEAR(mix[0], 0.3f, 1e-5f);
   EXPECT_NEAR(mix[1], 0.7f, 1e-5f);
   EXPECT_NEAR(t->GetTextureMix({10.5f, 0, 20.5f})[0], 1.f, 1e-6f);
+  // One layer's weight is exactly that element of the mix, in every cell and off the edges.
+  for (Vec3 p : {Vec3{13.5f, 0, 23.5f}, Vec3{10.5f, 0, 20.5f}, Vec3{13.f, 0, 21.f}, Vec3{-5, 0, 99}})
+    for (size_t l = 0; l < 2; ++l) EXPECT_EQ(t->GetTextureWeight(p, l), t->GetTextureMix(p)[l]);
+  EXPECT_EQ(t->GetTextureWeight({13.5f, 0, 23.5f}, 2), 0.f);  // past the last layer
   // A ray straight down finds the collider where SampleHeight says.
   go->AddComponent<TerrainCollider>();
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({11.3f, 50, 22.1f}, Vec3::down(), hit));
   EXPECT_NEAR(hit.point.y, 1.f + t->SampleHeight({11.3f, 0, 22.1f}), 1e-3f);
+}
+
+// Cells whose weights sum to nothing, or hold garbage, read as all layer 0, in the list and in the
+// one-layer query alike; so do alphamaps that do not fit the layers.
+TEST_F(PhysicsTest, TextureWeightOfBadCellsIsLayerZero) {
+  Terrain* t = GameObject::Create("T")->AddComponent<Terrain>();
+  t->size = {4, 8, 4};
+  t->layers = {{"grass", "g", 5}, {"mud", "m", 5}, {"dirt", "d", 5}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Cells: all zero; NaN and a negative next to a real weight; infinite; an ordinary mix.
+  t->SetAlphamaps(2, {0, 0, 0, nan, -1, 2, INFINITY, 0, 0, 0.25f, 0.5f, 0.25f});
+  const Vec3 cells[] = {{0.5f, 0, 0.5f}, {3.5f, 0, 0.5f}, {0.5f, 0, 3.5f}, {3.5f, 0, 3.5f}};
+  const float want[4][3] = {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0.25f, 0.5f, 0.25f}};
+  for (int c = 0; c < 4; ++c)
+    for (size_t l = 0; l < 3; ++l) {
+      EXPECT_FLOAT_EQ(t->GetTextureWeight(cells[c], l), want[c][l]) << "cell " << c << " layer " << l;
+      EXPECT_EQ(t->GetTextureWeight(cells[c], l), t->GetTextureMix(cells[c])[l]);
+    }
+  t->alphamaps.resize(5);  // no longer fits 2 x 2 x 3
+  EXPECT_EQ(t->GetTextureWeight(cells[3], 0), 1.f);
+  EXPECT_EQ(t->GetTextureWeight(cells[3], 1), 0.f);
 }
 
 TEST_F(PhysicsTest, TriggerEnterAndExitOnceEachForABodyCollider) {
