@@ -10,12 +10,12 @@
 //
 // --trace-allocs lists the call stacks of the steady window's allocations, most frequent first.
 //
-// Allocations: every operator new inside Engine::Frame counts. Frames in which the truck made a
-// sound source (a gear change's or a crash's one-shot source, a new child of the truck's "All
-// Audio Sources") are left out of the steady figure and reported apart, as those sources are
-// made per event by design.
+// Allocations: every operator new inside Engine::Frame counts. Frames in which one of the truck's
+// one-shot sound sources (gear changes, crashes) came or went are left out of the steady figure
+// and reported apart (bench/SoundSources.h).
 #include "bench/AllocCounter.h"
 #include "bench/AllocTrace.h"
+#include "bench/SoundSources.h"
 
 #include <sys/resource.h>
 
@@ -72,32 +72,6 @@ double PeakRssMb() {
   return double(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// The truck's holder of sound sources: its child count and last child, to see a new source.
-struct SoundWatch {
-  Ref<GameObject> truck;
-  int count = -1;
-  const Transform* last = nullptr;
-  void Read(int& n, const Transform*& l) const {
-    n = -1;
-    l = nullptr;
-    if (!truck) return;
-    if (Transform* h = truck->transform()->Find("All Audio Sources")) {
-      n = h->childCount();
-      l = n > 0 ? h->GetChild(n - 1) : nullptr;
-    }
-  }
-  // True when a source was added since the last call.
-  bool Changed() {
-    int n;
-    const Transform* l;
-    Read(n, l);
-    bool added = n > count || (n > 0 && l != last);
-    count = n;
-    last = l;
-    return added;
-  }
-};
-
 struct RunResult {
   bool ok = false;
   double menuToLevelMs = 0;
@@ -149,7 +123,7 @@ RunResult RunOnce(const std::string& dataDir) {
   (void)TakeLogLines();
 
   autopilot::SetEnabled(true);
-  SoundWatch sound;
+  bench::SoundSources sound;
   sound.truck = GameObject::FindWithTag("Player");
   if (!sound.truck) {
     std::fprintf(stderr, "level_bench: no truck tagged Player in the level\n");

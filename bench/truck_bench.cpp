@@ -11,6 +11,7 @@
 
 #include "bench/AllocCounter.h"
 #include "bench/AllocTrace.h"
+#include "bench/SoundSources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -162,21 +163,37 @@ int main(int argc, char** argv) {
   bool trace = argc > 1 && std::strcmp(argv[argc - 1], "--trace-allocs") == 0;
   Capture rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  // Allocations in steady truck steps (no gear change runs while held in first gear; the sound
-  // sources of gear changes and crashes are the only allowed allocations).
+  // Allocations in steady truck steps (no gear change runs while held in first gear). The sound
+  // sources of gear changes and crashes are the only allowed allocations: steps in which one came
+  // or went are left out (bench/SoundSources.h).
   SetLogEcho(false);
   TruckWorld w;
   w.Build();
   for (int i = 0; i < 200; ++i) w.Tick();
   const int n = 500;
-  long long before = bench::Allocs();
+  bench::SoundSources sound;
+  sound.truck = w.car->gameObject();
+  sound.Changed();
+  long long allocs = 0, soundAllocs = 0;
+  int counted = 0;
   if (trace) bench::AllocTrace::Start();
-  for (int i = 0; i < n; ++i) w.Tick();
+  for (int i = 0; i < n; ++i) {
+    const long long a0 = bench::Allocs();
+    w.Tick();
+    const long long a = bench::Allocs() - a0;
+    if (sound.Changed()) {
+      soundAllocs += a;
+    } else {
+      allocs += a;
+      ++counted;
+    }
+  }
   bench::AllocTrace::Stop();
-  long long allocs = bench::Allocs() - before;
   if (trace) bench::AllocTrace::Print(n, "step");
+  std::printf("%d of %d steps counted; %d with a sound source made or gone (%lld allocations) left out\n", counted, n,
+              n - counted, soundAllocs);
   std::printf("FIGURE truck_step_vs_cart_step %.3f\n", g_cartNs > 0 ? g_truckNs / g_cartNs : 0.0);
-  std::printf("FIGURE truck_allocs_per_step %.3f\n", double(allocs) / n);
+  std::printf("FIGURE truck_allocs_per_step %.3f\n", counted ? double(allocs) / counted : 0.0);
   benchmark::Shutdown();
   return 0;
 }

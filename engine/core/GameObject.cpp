@@ -151,10 +151,28 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
   return e.persistentScene().Find(nameOrPath);
 }
 
-GameObject* GameObject::FindWithTag(std::string_view tag) {
-  for (GameObject* g : AllLoadedObjects(false))
-    if (g->tag == tag) return g;
+namespace {
+GameObject* FirstLoaded(GameObject* g, bool includeInactive, bool (*pred)(GameObject*, void*), void* ctx) {
+  if (!includeInactive && !g->activeInHierarchy()) return nullptr;
+  if (pred(g, ctx)) return g;
+  for (Transform* c : g->transform()->children())
+    if (GameObject* f = FirstLoaded(c->gameObject(), includeInactive, pred, ctx)) return f;
   return nullptr;
+}
+}  // namespace
+
+GameObject* FindLoadedObject(bool includeInactive, bool (*pred)(GameObject*, void*), void* ctx) {
+  Engine& e = Engine::Get();
+  for (const Scene* s : {&e.activeScene(), &e.persistentScene()})
+    for (GameObject* r : s->roots())
+      if (GameObject* f = FirstLoaded(r, includeInactive, pred, ctx)) return f;
+  return nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  // FindWithTag runs every frame in several components; walked in place, it does not allocate.
+  return FindLoadedObject(
+      false, [](GameObject* g, void* t) { return g->tag == *static_cast<std::string_view*>(t); }, &tag);
 }
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {

@@ -110,10 +110,15 @@ T* Instantiate(const T* comp, Transform* parent = nullptr) {
 void DontDestroyOnLoad(GameObject* go);
 
 std::vector<GameObject*> AllLoadedObjects(bool includeInactive);
+// The first object in AllLoadedObjects order for which pred(object, ctx) holds, walked in place
+// (no list is built: look-ups that run every frame must not allocate). Null when none.
+GameObject* FindLoadedObject(bool includeInactive, bool (*pred)(GameObject*, void*), void* ctx);
 template <class T> T* FindObjectOfType(bool includeInactive = false) {
-  for (GameObject* go : AllLoadedObjects(includeInactive))
-    if (auto c = go->GetComponent<T>()) return c;
-  return nullptr;
+  T* found = nullptr;
+  FindLoadedObject(
+      includeInactive, [](GameObject* go, void* out) { return (*static_cast<T**>(out) = go->GetComponent<T>()) != nullptr; },
+      &found);
+  return found;
 }
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   std::vector<T*> out;

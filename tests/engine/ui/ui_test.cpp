@@ -111,6 +111,44 @@ TEST_F(UITest, RectsFollowAnchorsPivotAndScreenSize) {
   EXPECT_EQ(rt->anchoredPosition(), (Vec2{-10, -10}));
 }
 
+// The frame's own layout pass (no corner query syncing the chain first) places every rect of a
+// nested tree from its parent's rectangle, and a canvas inside another is laid out as a plain rect,
+// not as the screen.
+TEST_F(UITest, FrameLayoutPlacesNestedRectsFromTheirParentsRect) {
+  GameObject* canvas = MakeCanvas();
+  auto rect = [](GameObject* g) { return static_cast<RectTransform*>(g->transform()); };
+  GameObject* panel = MakeRect(canvas, "Panel", {0, 0}, {-40, -40});  // stretched, 20 px margin
+  rect(panel)->anchorMin = {0, 0};
+  rect(panel)->anchorMax = {1, 1};
+  GameObject* row = MakeRect(panel, "Row", {0, -10}, {-20, 100});  // a strip along the panel's top
+  rect(row)->anchorMin = {0, 1};
+  rect(row)->anchorMax = {1, 1};
+  rect(row)->pivot = {0.5f, 1};
+  GameObject* cell = MakeRect(row, "Cell", {-5, 5}, {50, 30});  // the row's bottom-right corner
+  rect(cell)->anchorMin = rect(cell)->anchorMax = rect(cell)->pivot = {1, 0};
+  GameObject* sub = MakeRect(panel, "Sub", {0, 0}, {0, 0});  // a canvas of its own, as big as the panel
+  rect(sub)->anchorMin = {0, 0};
+  rect(sub)->anchorMax = {1, 1};
+  sub->AddComponent<Canvas>();
+  GameObject* label = MakeRect(sub, "Label", {3, 4}, {10, 10});  // the sub-canvas's bottom-left
+  rect(label)->anchorMin = rect(label)->anchorMax = rect(label)->pivot = {0, 0};
+
+  struct Case {
+    int w, h;
+    Vec3 row, cell, label;  // world positions: screen pixels
+  } cases[] = {{1280, 720, {640, 690, 0}, {1245, 595, 0}, {23, 24, 0}},
+               {1920, 1080, {960, 1050, 0}, {1885, 955, 0}, {23, 24, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    Screen::SetSize(c.w, c.h);
+    Engine::Get().Frame(1.f / 60);
+    EXPECT_EQ(row->transform()->position(), c.row);
+    EXPECT_EQ(cell->transform()->position(), c.cell);
+    EXPECT_EQ(label->transform()->position(), c.label);
+    EXPECT_FLOAT_EQ(rect(sub)->rect().width, float(c.w - 40));
+  }
+}
+
 TEST_F(UITest, LocalPositionWrittenByCodeIsKeptAndReadBackAsAnchoredPosition) {
   // Drops placed at pixel offsets from the centre of a full-screen container.
   GameObject* canvas = MakeCanvas();
