@@ -285,7 +285,10 @@ def level_objects():
 
 
 def finish(level, truck):
-    truck_mud(truck)
+    # Clods from the front wheels only: in mud each wheel with templates makes a clod about every
+    # other physics step, and six wheels would put some 150 objects a second into the world for
+    # the same look of a trail.
+    truck_mud(truck, lump_wheels=("FL", "FR"))
     for o in level["objects"]:
         if o.get("name") == "Canvas":
             under_controls(o)
