@@ -58,6 +58,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kChains = 10, kRunsPerChain = 10;
+constexpr const char* kIdle = "seconds 100000\n";  // after the play: idles in the menu until killed
 const char* kCheckpointKeys[] = {"PPX", "PPY", "PPZ", "PRX", "PRY", "PRZ"};
 const char* kFirstRunKeys[] = {"Vbr", "Vlm", "Steer", "Sens", "Qlty"};
 
@@ -206,7 +207,11 @@ struct Transcript {
   double playWall = 0;      // s until the run was back in the menu at its end
 };
 
-Transcript Read(const std::vector<std::string>& lines) {
+// Writes after the last line of the game's own output are the store's close at the exit of a
+// calibration run: a run that idles until it is killed never makes them, so they are left out.
+Transcript Read(const std::vector<std::string>& all) {
+  std::vector<std::string> lines = all;
+  while (!lines.empty() && lines.back().rfind("[kill-shim] write ", 0) == 0) lines.pop_back();
   Transcript t;
   int scene = -1;
   bool stored = false, leftMenu = false;
@@ -290,13 +295,13 @@ class KillTest : public ::testing::Test {
   int Levels() const { return static_cast<int>(stageCount_.size()); }
 
   // The script of one run, from the stored progress: the highest open stage of the highest open
-  // level.
-  std::string Script(const Snapshot& s, std::mt19937& rng, bool tail) {
+  // level. A run that is to be killed gets kIdle after it.
+  std::string Script(const Snapshot& s, std::mt19937& rng) {
     int level = 1, stage = 0;
     for (int l = 1; l <= Levels(); ++l)
       if (auto v = s.Get("Level" + std::to_string(l))) level = l, stage = std::min(static_cast<int>(*v), stageCount_[l - 1] - 1);
     std::ostringstream k;
-    k << "watch scene\n";
+    k << "watch scene\nwatch active Canvas/Options\n";
     for (int l = 1; l <= Levels() + 1; ++l) k << "watch prefs Level" << l << "\n";
     k << "watch prefs Money\n"
          "watch @GameSaver:GameSaver.SavePos\nwatch @GameSaver:GameSaver.SaveAngle\nwatch @GameSaver:GameSaver.stored\n"
@@ -316,15 +321,16 @@ class KillTest : public ::testing::Test {
       << "key down N\nframes 1\nkey up N\nseconds 1\ntap Canvas/Passed/Collect\nseconds 1\n";
     const bool next = stage + 1 < stageCount_[level - 1] || level < Levels();
     if (next) k << "tap Canvas/Passed/NextLevel\nframes 120\n" << Commit() << "tap Canvas/Pause\nframes 2\n";
-    k << "tap Canvas/Menu/MainMenu\nframes 120\nautopilot off\n";
-    if (tail) k << "seconds 100000\n";  // idles in the menu until killed
+    // The options panel opened at the end marks it in the output (the store's writes after it are
+    // its close at the exit).
+    k << "tap Canvas/Menu/MainMenu\nframes 120\nautopilot off\ntap Canvas/OptionsButton\nframes 1\n";
     return k.str();
   }
   static std::string Commit() { return "set @GameSaver:GameSaver.timer 30\nseconds 17\n"; }
 
   // A run without a kill, tracing the store's writes: which are the menu's and the commits'.
   Transcript Calibrate(const fs::path& store, const Snapshot& s, std::mt19937& rng) {
-    RunResult r = RunGame(store, Script(s, rng, false), {}, true, 600);
+    RunResult r = RunGame(store, Script(s, rng), {}, true, 600);
     EXPECT_EQ(r.status, 0) << r.err;
     Transcript t = Read(r.lines);
     t.playWall = r.wall;
@@ -405,18 +411,28 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
       SCOPED_TRACE("chain " + std::to_string(chain) + " run " + std::to_string(run));
       const Transcript& cal = run == 0 ? fresh : later;
       auto pick = [&](const std::vector<long>& from) { return from[rng() % from.size()]; };
+      const std::string body = Script(before, rng);
       Kill k;
-      if (run == 0 || run == 4) {
+      if (run == 0) {
         k = {Kill::kAtWrite, pick(cal.menuWrites), rng() % 2 == 0};
-      } else if (run <= 3) {
-        k = {Kill::kAtWrite, pick(cal.commitWrites), rng() % 2 == 0};
+      } else if (run <= 4) {
+        // Which writes are this run's commits: a calibration run from a copy of this very store
+        // (the game repeats itself exactly from the same files and the same script).
+        const fs::path copy = root_ / "percal" / "prefs.db";
+        fs::remove_all(copy.parent_path());
+        fs::create_directories(copy.parent_path());
+        for (const char* suffix : {"", "-wal", "-shm"})
+          if (fs::exists(store.string() + suffix)) fs::copy_file(store.string() + suffix, copy.string() + suffix);
+        RunResult c = RunGame(copy, body, {}, true, 600);
+        const Transcript ct = Read(c.lines);
+        k = {Kill::kAtWrite, pick(ct.commitWrites.empty() ? cal.commitWrites : ct.commitWrites), rng() % 2 == 0};
       } else if (run == 5) {
         k = {Kill::kAtWrite, pick(cal.allWrites), rng() % 2 == 0};
       } else {
         k.kind = Kill::kAtTime;
         k.seconds = std::uniform_real_distribution<double>(0.0, playWall)(rng);
       }
-      RunResult r = RunGame(store, Script(before, rng, true), k, false, 4 * playWall + 10);
+      RunResult r = RunGame(store, body + kIdle, k, false, 4 * playWall + 10);
       ASSERT_TRUE(r.killed()) << "the run ended by itself (status " << r.status << "):\n" << r.err;
       ++kills;
       const Transcript t = Read(r.lines);
@@ -442,8 +458,34 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
   std::printf("kill test: %d kills in %.1f s:%s\n", kills,
               std::chrono::duration<double>(Clock::now() - started).count(), summary.c_str());
   // The targeted kills must have hit what they aimed at.
-  EXPECT_GE(phases["at a write, menu"], 10) << summary;
-  EXPECT_GE(phases["at a write, commit"], 10) << summary;
+  EXPECT_GE(phases["at a write, menu"], 8) << summary;
+  EXPECT_GE(phases["at a write, commit"], 30) << summary;
+}
+
+// The menu's first start on an empty store, killed at each of its store writes in turn (just before
+// and just after): "Level1" never lands without the settings of the first run.
+TEST_F(KillTest, FirstRunSettingsNeverLandHalfWritten) {
+  const std::string script =
+      "watch scene\nwatch active Canvas/Options\nload 0\nframes 30\ntap Canvas/OptionsButton\nframes 1\n";
+  const fs::path store = root_ / "first" / "prefs.db";
+  fs::create_directories(store.parent_path());
+  RunResult cal = RunGame(store, script, {}, true, 120);
+  ASSERT_EQ(cal.status, 0) << cal.err;
+  const Transcript t = Read(cal.lines);
+  ASSERT_FALSE(t.menuWrites.empty());
+  for (long w : t.menuWrites)
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("write " + std::to_string(w) + (after ? ", just after" : ", just before"));
+      fs::remove_all(store.parent_path());
+      fs::create_directories(store.parent_path());
+      RunResult r = RunGame(store, script + "seconds 100000\n", {Kill::kAtWrite, w, after}, false, 60);
+      ASSERT_TRUE(r.killed()) << r.err;
+      std::string log;
+      const Snapshot now = ReadStore(store, root_ / "scratch", log);
+      EXPECT_EQ(log.find("PrefStore:"), std::string::npos) << log;
+      if (now.Get("Level1"))
+        for (const char* k : kFirstRunKeys) EXPECT_TRUE(now.Get(k)) << "\"Level1\" is stored but \"" << k << "\" is not";
+    }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // to the finish and on to the next stage.
 //
 // Checked all along (every 10 frames): no rigid body has a NaN or infinite pose or velocity, no
-// dynamic body lies more than kBelowTolerance under the terrain it is over, and no runner command
-// fails. Checked per loop (one loop = every stage once): the process's peak resident memory of
+// dynamic body with a solid collider lies more than kBelowTolerance under the terrain it is over,
+// and no runner command fails. Checked per loop (one loop = every stage once): the process's peak resident memory of
 // each later loop stays within 5 % of the first loop's.
 //
 // The stage list comes from the data: the level scenes are the build indices 2, 3, ... up to the
@@ -38,6 +38,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Terrain.h"
 #include "engine/prefs/PrefStore.h"
@@ -190,7 +191,7 @@ class Soak {
       if (!oldCanvas && Scene() == index) return Settle();
       Frames(5);
     }
-    if (ok_) Fault("level " + std::to_string(index) + " did not come back within 15 s (scene is " +
+    if (ok_) Fault("build index " + std::to_string(index) + " did not come back within 15 s (scene is " +
                    std::to_string(Scene()) + ")" + (lastErr_.empty() ? "" : ": " + lastErr_));
     return false;
   }
@@ -211,6 +212,11 @@ class Soak {
   }
 
   // ---- checks ----
+  static bool Solid(eng::Rigidbody* rb) {
+    for (eng::Collider* c : rb->gameObject()->GetComponentsInChildren<eng::Collider>())
+      if (!c->isTrigger) return true;
+    return false;
+  }
   void CheckBodies() {
     const auto& terrains = eng::Terrain::activeTerrains();
     for (eng::Rigidbody* rb : eng::FindObjectsOfType<eng::Rigidbody>()) {
@@ -222,7 +228,9 @@ class Soak {
         Fault("body \"" + name + "\" is not finite in scene " + std::to_string(Scene()));
         continue;
       }
-      if (rb->isKinematic) continue;
+      // Kinematic bodies go where code puts them; a body without a solid collider (a mud lump
+      // dropping off the tyre, gone 3 s later) falls through the ground on purpose.
+      if (rb->isKinematic || !Solid(rb)) continue;
       for (eng::Terrain* t : terrains) {
         const eng::Vec3 o = t->transform()->position();
         if (p.x < o.x || p.z < o.z || p.x > o.x + t->size.x || p.z > o.z + t->size.z) continue;
@@ -260,8 +268,12 @@ class Soak {
     DismissMenuPopups();
     if (!Tap("Canvas/NewGame")) return false;
     eng::GameObject* button = nullptr;
+    // A stage button is named by its stage and its parent by the level (the buttons of pages not
+    // shown yet have not read their names).
     for (LevelButton* b : eng::FindObjectsOfType<LevelButton>(true))
-      if (b->Level == st.level && b->Stage == st.stage) button = b->gameObject();
+      if (b->gameObject()->name == std::to_string(st.stage) && b->transform()->parent() &&
+          b->transform()->parent()->gameObject()->name == std::to_string(st.level))
+        button = b->gameObject();
     if (!button) {
       Fault("the menu has no button for level " + std::to_string(st.level) + " stage " + std::to_string(st.stage));
       return false;
@@ -274,11 +286,20 @@ class Soak {
     return WaitScene(st.buildIndex, 15.f);
   }
 
-  // Drives with the autopilot; in the shortened soak the checkpoint saver's wait is skipped.
-  void Drive(double seconds) {
+  // Drives with the autopilot until the time is up or the stage has ended (finished or failed).
+  // With untilCommit, also until a checkpoint has been committed.
+  void Drive(double seconds, bool untilCommit = false) {
     Cmd("autopilot on");
-    Seconds(seconds);
+    for (double t = 0; ok_ && t < seconds && !Ended() && !(untilCommit && eng::PlayerPrefs::HasKey("PPX")); t += 0.25)
+      Seconds(std::min(0.25, seconds - t));
     Cmd("autopilot off");
+  }
+  bool Ended() { return Active("Canvas/Passed") || Active("Canvas/Failed"); }
+  // The pause menu, or the end-of-stage menu that is already open.
+  bool OpenPauseMenu() {
+    if (!Active("Canvas/Menu") && !Tap("Canvas/Pause")) return false;
+    if (!Active("Canvas/Menu")) Fault("the pause menu did not open" + (lastErr_.empty() ? "" : ": " + lastErr_));
+    return ok_;
   }
   void SkipCheckpointWait() {
     if (short_) Cmd("set @GameSaver:GameSaver.timer 30");
@@ -296,29 +317,33 @@ class Soak {
 
     // A stretch, then a restart from the pause menu.
     Drive(short_ ? drive_ : 10.0);
-    if (!Tap("Canvas/Pause")) return;
+    if (!OpenPauseMenu()) return;
     auto before = Canvas();
     if (!Tap("Canvas/Menu/Restart") || !WaitReload(before, st.buildIndex)) return;
     ++restarts_;
 
-    // Long enough for a checkpoint commit (30 s wait, 15 s hold, 5 m away), then its reload.
+    // Long enough for a checkpoint commit (30 s wait, 15 s hold, 5 m away), then its reload. A
+    // stage that ends first (the autopilot is quick on some) is restarted instead.
     if (checkpoint) {
       SkipCheckpointWait();
-      Drive(short_ ? 15.5 : 50.0);
-    }
-    if (checkpoint && !eng::PlayerPrefs::HasKey("PPX")) {
-      std::printf("soak: level %d stage %d: no checkpoint was committed\n", st.level, st.stage);
-    } else if (checkpoint) {
-      if (!Tap("Canvas/Pause")) return;
+      Drive(short_ ? 15.5 : 65.0, true);  // the long one gives a stuck truck a second 15 s hold
+      const bool committed = eng::PlayerPrefs::HasKey("PPX");
+      if (!OpenPauseMenu()) return;
       before = Canvas();
-      if (!Tap("Canvas/Menu/Reload") || !WaitReload(before, st.buildIndex)) return;
-      if (eng::PlayerPrefs::HasKey("CheckPoint")) return Fault("the checkpoint request outlived its restore");
-      ++reloads_;
+      if (committed && Active("Canvas/Menu/Reload")) {
+        if (!Tap("Canvas/Menu/Reload") || !WaitReload(before, st.buildIndex)) return;
+        if (eng::PlayerPrefs::HasKey("CheckPoint")) return Fault("the checkpoint request outlived its restore");
+        ++reloads_;
+      } else {
+        std::printf("soak: level %d stage %d: %s\n", st.level, st.stage,
+                    Ended() ? "ended before the checkpoint reload" : "no checkpoint was committed");
+        if (!Tap("Canvas/Menu/Restart") || !WaitReload(before, st.buildIndex)) return;
+      }
     }
     Drive(short_ ? drive_ : 10.0);
 
     // To the main menu and back to the same stage with "Resume".
-    if (!Tap("Canvas/Pause") || !Tap("Canvas/Menu/MainMenu") || !WaitScene(1, 15.f)) return;
+    if (!OpenPauseMenu() || !Tap("Canvas/Menu/MainMenu") || !WaitScene(1, 15.f)) return;
     DismissMenuPopups();
     if (!Tap("Canvas/Resume") || !WaitScene(st.buildIndex, 15.f)) return;
     ++menuTrips_;
