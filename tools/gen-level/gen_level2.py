@@ -34,6 +34,7 @@ STAGES = [
         "lines": [(1, "d21", "radio"), (6, "d22", "kivro"), (13, "d23", "fesk")],
         "signs": [(8, 1), (14, -1)],
         "event": {"kind": 4, "at": 15, "t": 0.5, "line": "d24"},
+        "lead_in": 22,
     },
     {   # Stage 1: two deep mud holes on the logging track, a cooling spring between them, the
         # breakdown after the second.

@@ -18,6 +18,7 @@ On top of level 1's stage dict, a stage here may carry:
               finish volume
   "cooling2": index           a second cooling zone
   "forest":  (i0, i1, spacing)  dense trees close to the track between course points i0 and i1
+  "lead_in": m                 the road runs on this far behind the start (a trailer stands there)
 """
 import copy
 import json
@@ -84,7 +85,17 @@ _base_height = g1.height_at
 def height_with_rivers(x, z):
     h = _base_height(x, z)
     si, (d_course, *_rest) = g1.nearest_stage(x, z)
-    rl = river_line(g1.STAGES[si])
+    st = g1.STAGES[si]
+    if st.get("lead_in"):
+        # The road goes on behind the start for a trailer parked there: level 1's verges rise
+        # right behind the first course point and would hold the trailer's bed off its wheels.
+        c = st["course"]
+        yaw = math.radians(course_yaw(st, 0))
+        back = (c[0][0] - math.sin(yaw) * st["lead_in"], c[0][1] - math.cos(yaw) * st["lead_in"])
+        d, _t = g1.seg_project((x, z), back, c[0][:2])
+        k = 1 - g1.smoothstep(g1.ROAD_HALF + 1, g1.ROAD_HALF + 10, d)
+        h = h + (c[0][2] - h) * k
+    rl = river_line(st)
     if not rl:
         return h
     (cx, cz), (ux, uz), rv = rl
