@@ -229,11 +229,13 @@ def truck_mud(truck, lumps=True, lump_wheels=("FL", "FR", "ML", "MR", "RL", "RR"
     WheelModels/<n>_Model/Tyre) its mud pieces: the body applicator that works water, muddy-tyre
     materials, and the lump templates on the wheels named in lump_wheels. The wheel applicators
     themselves come through wheel_components()."""
+    if not truck or any(c.get("type") == "WheelMudder" for c in truck.get("components", [])):
+        return  # no truck, or it has its mud pieces already (the hook may see one truck twice)
     T = truck["name"]
     truck.setdefault("components", []).append(L.comp("WheelMudder", body=True))
     if lumps:
         truck.setdefault("children", []).append(mud_lumps())
-    for w in find(truck, "Wheels").get("children", []):
+    for w in (find(truck, "Wheels") or {}).get("children", []):
         n = w["name"]
         tyre = find(truck, "WheelModels/%s_Model/Tyre" % n)
         if tyre:
@@ -289,6 +291,6 @@ def finish(level, truck):
     # other physics step, and six wheels would put some 150 objects a second into the world for
     # the same look of a trail.
     truck_mud(truck, lump_wheels=("FL", "FR"))
-    for o in level["objects"]:
+    for o in (level or {}).get("objects", []):
         if o.get("name") == "Canvas":
             under_controls(o)
