@@ -63,12 +63,9 @@ void ClearCache() {
 unsigned DataGeneration() { return S().generation; }
 
 std::optional<json> ParseJson(const std::string& text, const std::string& file, std::string& error) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    size_t pos = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+  auto place = [&](size_t pos) {
     size_t line = 1, col = 1;
-    for (size_t i = 0; i < pos; ++i) {
+    for (size_t i = 0; i < pos && i < text.size(); ++i) {
       if (text[i] == '\n') {
         ++line;
         col = 1;
@@ -76,11 +73,27 @@ std::optional<json> ParseJson(const std::string& text, const std::string& file, 
         ++col;
       }
     }
+    return file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": ";
+  };
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    size_t pos = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
     std::string what = e.what();
     // Drop the library's own prefix: "[json.exception.parse_error.101] parse error at ...: "
     if (auto k = what.find(": "); k != std::string::npos) what = what.substr(k + 2);
     if (auto k = what.find(": "); k != std::string::npos && what.rfind("syntax error", 0) != 0) what = what.substr(k + 2);
-    error = file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + what;
+    error = place(pos) + what;
+    return std::nullopt;
+  } catch (const json::exception& e) {
+    // A number too large for a double (1e400) is not a parse error to the library but an
+    // out-of-range one, without a position: the place is where the number first stands.
+    std::string what = e.what();
+    if (auto k = what.find("] "); k != std::string::npos) what = what.substr(k + 2);
+    size_t pos = std::string::npos;
+    if (auto a = what.find('\''), b = what.rfind('\''); a != std::string::npos && b > a)
+      pos = text.find(what.substr(a + 1, b - a - 1));
+    error = (pos == std::string::npos ? file + ": " : place(pos)) + what;
     return std::nullopt;
   }
 }
