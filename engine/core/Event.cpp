@@ -16,8 +16,11 @@ void Event::RemoveListener(int id) {
 }
 
 void Event::Invoke(const Value& arg) const {
-  // Copy: a handler may change the bindings (a panel rebinding its buttons).
+  // Copies of both lists, taken first: a handler may change the bindings (a panel rebinding its
+  // buttons), or destroy the object that owns this event (a scene change outside a frame
+  // completes inside the call), and then nothing of it may be read.
   std::vector<EventBinding> bs = bindings;
+  auto ls = listeners_;
   for (const EventBinding& b : bs) {
     GameObject* go = b.target.get();
     if (!go) continue;
@@ -38,7 +41,6 @@ void Event::Invoke(const Value& arg) const {
     }
     op->invoke(c, a);
   }
-  auto ls = listeners_;
   for (auto& [id, l] : ls) l(arg);
 }
 

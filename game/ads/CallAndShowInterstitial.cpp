@@ -43,6 +43,9 @@ void CallAndShowInterstitial::RequestReklamNext(int x) {
 void CallAndShowInterstitial::DoNext() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
   auto* stage = GetComponent<GameEngine>();
+  // Outside a frame (the runner's `call`, tests) a scene change completes inside the call and
+  // destroys this component with its scene: nothing of it may be read after that.
+  const eng::Ref<CallAndShowInterstitial> self(this);
   switch (whatDo_) {
     case 0:
       if (stage) stage->Restart();
@@ -56,5 +59,5 @@ void CallAndShowInterstitial::DoNext() {
     default:
       break;  // 3: the ad only
   }
-  if (AdsPanel) AdsPanel->SetActive(false);
+  if (self && AdsPanel) AdsPanel->SetActive(false);
 }
