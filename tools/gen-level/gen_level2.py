@@ -32,7 +32,7 @@ STAGES = [
                    (-116, 10, 7.0, DIRT), (-115, -20, 6.8, DIRT), (-115, -50, 6.6, DIRT)],
         "ravine": None, "mud": [], "ponds": [], "cooling": (5, 6), "camtriggers": [3, 12],
         "lines": [(1, "d21", "radio"), (6, "d22", "kivro"), (13, "d23", "fesk")],
-        "signs": [(8, 1), (14, -1)],
+        "signs": [(8, 1), (14, -1)], "verge": [(2, 1, "log_stack"), (11, -1, "log_stack"), (16, -1, "log_stack")],
         "event": {"kind": 4, "at": 15, "t": 0.5, "line": "d24"},
         "lead_in": 22,
     },
@@ -45,7 +45,7 @@ STAGES = [
         "ravine": None, "mud": [((6, -90), 10), ((1, -30), 10)], "ponds": [((32, -5), 8)], "cooling": (4, 6),
         "camtriggers": [2, 6],
         "lines": [(1, "d25", "radio"), (2, "d26", "kivro"), (4, "d27", "fesk")],
-        "signs": [(2, -1), (6, 1)],
+        "signs": [(2, -1), (6, 1)], "verge": [(1, -1, "log_stack"), (6, -1, "rock")],
         "event": {"kind": "breakdown", "at": 7, "t": 0.3, "line": "d28"},
     },
     {   # Stage 2: the ford, then the forest and its muddy slope up to the trees (7 m up in 22 m).
@@ -57,7 +57,7 @@ STAGES = [
         "river": {"at": 2, "t": 0.5, "width": 14, "water": 4.4, "ford": 0.5, "deep": 2.6},
         "forest": (4, 9, 5),
         "lines": [(1, "d29", "kivro"), (2, "d30", "fesk"), (5, "d31", "kivro"), (8, "d32", "radio")],
-        "signs": [(1, 1), (5, -1)],
+        "signs": [(1, 1), (5, -1)], "verge": [(4, 1, "rock"), (8, -1, "log_stack")],
     },
 ]
 

@@ -24,7 +24,7 @@ STAGES = [
         "mud": [], "ponds": [], "cooling": (5, 6), "camtriggers": [2, 7],
         "rain": [(1, 5), (6, 9)],
         "lines": [(1, "d33", "radio"), (3, "d34", "kivro"), (5, "d35", "fesk")],
-        "signs": [(2, -1), (6, 1)],
+        "signs": [(2, -1), (6, 1)], "verge": [(2, -1, "rock"), (7, -1, "rock")],
     },
     {   # Stage 1: the pass, snow on everything, the truck stop short of the top.
         "title": "Snow pass",
@@ -34,7 +34,7 @@ STAGES = [
         "ravine": None, "mud": [((5, -40), 8)], "ponds": [], "cooling": (4, 6), "camtriggers": [2, 6],
         "snow": 28,
         "lines": [(1, "d36", "radio"), (3, "d37", "kivro")],
-        "signs": [(2, 1), (5, -1)],
+        "signs": [(2, 1), (5, -1)], "verge": [(1, 1, "rock"), (6, -1, "rock")],
         "event": {"kind": 16, "at": 7, "t": 0.3, "line": "d38"},
     },
     {   # Stage 2: the ford, the mud bank, the climb to the depot.
@@ -46,7 +46,7 @@ STAGES = [
         "river": {"at": 2, "t": 0.5, "width": 16, "water": 4.4, "ford": 0.55, "deep": 2.6},
         "snow": 22,
         "lines": [(1, "d39", "fesk"), (2, "d40", "kivro"), (4, "d41", "kivro"), (8, "d42", "radio")],
-        "signs": [(1, -1), (4, 1)],
+        "signs": [(1, -1), (4, 1)], "verge": [(5, 1, "rock"), (8, -1, "log_stack")],
     },
 ]
 

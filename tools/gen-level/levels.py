@@ -12,7 +12,9 @@ On top of level 1's stage dict, a stage here may carry:
   "rain":    [(i0, i1)]       rain zones covering course points i0..i1
   "snow":    n                snowy rocks along the track (and snow on the trees' crowns)
   "lines":   [(course point index, key, speaker)]  dialogue lines; speaker "kivro", "fesk", "radio"
-  "signs":   [(course point index, side)]  route signs with markers gliding along the bend ahead
+  "signs":   [(course point index, side)]  route signs with markers gliding along the road ahead
+  "verge":   [(course point index, side, "log_stack" | "rock")]  obstacles at the verge (the
+              truck's hit on them sounds wooden or stony)
   "event":   {"kind": 4 | 16 | "breakdown", "at": index, "t": 0..1, "line": key}  a scripted stop
               near the end; its first child ("Continue") holds the radio's word and the stage's
               finish volume
@@ -29,6 +31,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import gen_level1 as g1  # noqa: E402
+import l1_extras as extras  # noqa: E402
 import l1_story as story  # noqa: E402
 
 try:  # the weather makers (mud patches, water, rain, snow); prefab stand-ins until they are there
@@ -147,12 +150,18 @@ def dialogue_line(st, i, key, speaker, t=0.0):
     return story.dialogue_trigger(key, (x, z), course_yaw(st, i), speaker, size=(14, 6, 3))
 
 
-def sign(name, st, i, side):
-    """A route sign beside point i whose markers glide along the track ahead."""
-    x, z = side_point(st, i, 0.0, side, g1.ROAD_HALF + 2.5)
-    yaw = course_yaw(st, i)
-    return {"prefab": "prefabs/Tabela", "name": name, "position": [round(x, 3), round(g1.ground_y(x, z), 3), round(z, 3)],
-            "rotation": [0, round(yaw, 2), 0]}
+def sign(name, st, i, side, parent):
+    """A route sign beside the road at point i whose markers glide along the road ahead."""
+    return extras.course_sign(name, st, i, side, parent, ground=terrain_y, t=0.3)
+
+
+def verge_piece(name, st, i, side, kind):
+    x, z = side_point(st, i, 0.6, side, g1.ROAD_HALF + 3.0)
+    y, yaw = terrain_y(x, z), course_yaw(st, i)
+    if kind == "rock":
+        # Tall enough for the truck's body to meet it: the wheels would roll over a low one.
+        return extras.rock(name, (x, y + 0.5, z), (2.0, 2.0, 1.8), yaw)
+    return extras.log_stack(name, (x, y - 0.05, z), yaw)
 
 
 def mud_hole(name, centre, r):
@@ -320,9 +329,12 @@ def stage_extras(si, st, group, rng, level_no):
         lines.append(dialogue_line(st, i, key, who, 0.3))
     if lines:
         ch.append(obj("Dialogue", children=lines))
-    signs = [sign("Sign%d" % k, st, i, side) for k, (i, side) in enumerate(st.get("signs", []))]
+    signs = [sign("Sign%d" % k, st, i, side, "Stages/Stage%d/Signs" % si) for k, (i, side) in enumerate(st.get("signs", []))]
     if signs:
         ch.append(obj("Signs", children=signs))
+    verge = [verge_piece("%s%d" % (kind, k), st, i, side, kind) for k, (i, side, kind) in enumerate(st.get("verge", []))]
+    if verge:
+        ch.append(obj("Verge", children=verge))
 
 
 # ---- the trailer ----------------------------------------------------------------------------------
