@@ -2,24 +2,28 @@
 // SIGKILL a hundred times while it plays, and after each kill the store must open as it is, the
 // progress must not have gone backwards and the checkpoint must come whole from one commit.
 //
-// The kills come in ten chains of ten runs on one store each; the first run of a chain starts from
-// an empty store (a first run of the menu). Every run plays on from the stored progress: the menu
-// (options changed, the highest open stage chosen), a checkpoint commit, a checkpoint reload,
+// The kills come in ten chains of ten runs on one store each. Even chains start from an empty store
+// (a first start of the menu), odd ones from level 1 finished, so that level 2's first stage, whose
+// truck pulls a trailer, is in the checkpoints. Every run plays on from the stored progress: the
+// menu (options changed, the highest open stage chosen), a checkpoint commit, a checkpoint reload,
 // another commit, the finish (keyed with N, the developer shortcut), the reward, the next stage
 // with a third commit, back to the menu. The checkpoint saver's 30 s wait is skipped by setting its
-// timer; its 15 s hold and its commit are the real ones. A run is killed
-//   - at one of the store's writes, picked in the menu's writes or inside a checkpoint commit (a
-//     preloaded shim, kill_shim.cpp, counts the writes to the store's files and raises SIGKILL just
-//     before or just after the chosen one: between the frames of one transaction), or at any
-//     store write;
-//   - at a random moment of its run, from outside.
-// Which writes are the menu's and the commits' comes from a calibration run of each kind (fresh
-// store, played-on store) with the shim tracing every write.
+// timer; its 15 s hold and its commit are the real ones. Per chain the runs are killed:
+//   run 0       at one of the menu's writes of the first start (odd chains: as runs 1-3);
+//   runs 1-3    at a write inside a checkpoint commit;
+//   runs 4-5    at any write of the store;
+//   runs 6-9    at a random moment, from outside.
+// Write kills go through a preloaded shim (kill_shim.cpp) that counts the writes to the store's
+// files and raises SIGKILL just before or just after the chosen one: between the frames of one
+// transaction. Which writes are the menu's comes from a calibration run on an empty store; which
+// are a run's commits, from a run of the same script on a copy of the same store files, traced
+// (the game repeats itself exactly).
 //
 // The runner's `watch` lines tell what the game had done before it died: a progress value printed
 // was in the store, so the store must hold at least that much after the kill; each checkpoint
-// candidate printed (SavePos, SaveAngle when `stored` turns True) is what a commit may write, so
-// the stored checkpoint must equal one of them, or the one from before the run, key for key.
+// candidate printed (the saver's pose fields when `stored` turns True) is what a commit may write,
+// so the stored checkpoint, trailers included, must equal one of them, or the one from before the
+// run, key for key.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -185,9 +190,15 @@ RunResult RunGame(const fs::path& store, const std::string& script, const Kill& 
 }
 
 // ---- what the output says ----
+// A checkpoint candidate of the saver: the truck's pose and, by trailer index, each trailer's
+// object name and local pose (position then Euler angles).
 struct Candidate {
   std::vector<float> pos, angle;
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> trailer;  // [i] = {px, py, pz, rx, ry, rz}
 };
+const char* kTrailerKeys[] = {"TPX", "TPY", "TPZ", "TRX", "TRY", "TRZ"};
+const char* kTrailerFields[] = {"posx", "posy", "posz", "rotx", "roty", "rotz"};
 
 // "(1, 2, 3)" -> {1, 2, 3}
 std::vector<float> Vector(const std::string& v) {
@@ -198,13 +209,26 @@ std::vector<float> Vector(const std::string& v) {
   return out;
 }
 
+// "[a, b]" -> {"a", "b"}; strings lose their quotes (trailer names carry none of ", \\).
+std::vector<std::string> List(const std::string& v) {
+  std::vector<std::string> out;
+  if (v.size() < 2 || v == "[]") return out;
+  std::stringstream ss(v.substr(1, v.size() - 2));
+  for (std::string part; std::getline(ss, part, ',');) {
+    part.erase(0, part.find_first_not_of(' '));
+    if (part.size() >= 2 && part.front() == '"') part = part.substr(1, part.size() - 2);
+    out.push_back(part);
+  }
+  return out;
+}
+
 struct Transcript {
   std::map<std::string, double> acked;  // highest value printed per progress key
   std::vector<Candidate> candidates;
   // Store writes (1-based) by the phase they fell in.
   std::vector<long> menuWrites, commitWrites, allWrites;
   std::string phaseAtKill;  // "menu", "commit", "loading", "level", "" (no kill line)
-  double playWall = 0;      // s until the run was back in the menu at its end
+  double playWall = 0;      // s of wall time the whole calibration run took
 };
 
 // Writes after the last line of the game's own output are the store's close at the exit of a
@@ -214,8 +238,9 @@ Transcript Read(const std::vector<std::string>& all) {
   while (!lines.empty() && lines.back().rfind("[kill-shim] write ", 0) == 0) lines.pop_back();
   Transcript t;
   int scene = -1;
-  bool stored = false, leftMenu = false;
-  std::vector<float> pos, angle;
+  bool stored = false;
+  Candidate cur;
+  std::map<std::string, std::vector<std::string>> lists;  // posx ... rotz as printed
   auto phase = [&] { return scene == 1 ? "menu" : scene == 99 ? "loading" : stored ? "commit" : "level"; };
   for (const std::string& l : lines) {
     if (l.rfind("[kill-shim] write ", 0) == 0) {
@@ -234,7 +259,6 @@ Transcript Read(const std::vector<std::string>& all) {
     const std::string q = l.substr(0, eq), v = l.substr(eq + 3);
     if (q == "scene") {
       scene = std::stoi(v);
-      if (scene != 1) leftMenu = true;
       stored = false;
     } else if (q.rfind("prefs ", 0) == 0) {
       if (v != "absent") {
@@ -242,15 +266,26 @@ Transcript Read(const std::vector<std::string>& all) {
         t.acked[key] = std::max(t.acked.count(key) ? t.acked[key] : -1e30, std::stod(v));
       }
     } else if (q == "@GameSaver:GameSaver.SavePos") {
-      pos = Vector(v);
+      cur.pos = Vector(v);
     } else if (q == "@GameSaver:GameSaver.SaveAngle") {
-      angle = Vector(v);
+      cur.angle = Vector(v);
+    } else if (q == "@GameSaver:GameSaver.names") {
+      cur.names = List(v);
+    } else if (q.rfind("@GameSaver:GameSaver.", 0) == 0 && q != "@GameSaver:GameSaver.stored") {
+      lists[q.substr(21)] = List(v);
     } else if (q == "@GameSaver:GameSaver.stored") {
       stored = v == "True";
-      if (stored) t.candidates.push_back({pos, angle});
+      if (stored) {
+        Candidate c = cur;
+        c.trailer.assign(c.names.size(), std::vector<float>(6, 0.f));
+        for (int f = 0; f < 6; ++f) {
+          const auto& l = lists[kTrailerFields[f]];
+          for (size_t i = 0; i < c.names.size() && i < l.size(); ++i) c.trailer[i][f] = std::stof(l[i]);
+        }
+        t.candidates.push_back(std::move(c));
+      }
     }
   }
-  (void)leftMenu;
   return t;
 }
 
@@ -304,7 +339,11 @@ class KillTest : public ::testing::Test {
     k << "watch scene\nwatch active Canvas/Options\n";
     for (int l = 1; l <= Levels() + 1; ++l) k << "watch prefs Level" << l << "\n";
     k << "watch prefs Money\n"
-         "watch @GameSaver:GameSaver.SavePos\nwatch @GameSaver:GameSaver.SaveAngle\nwatch @GameSaver:GameSaver.stored\n"
+         "watch @GameSaver:GameSaver.SavePos\nwatch @GameSaver:GameSaver.SaveAngle\n"
+         "watch @GameSaver:GameSaver.names\n";
+    for (const char* f : kTrailerFields) k << "watch @GameSaver:GameSaver." << f << "\n";
+    // Last: a pass prints the candidate's fields before `stored` turns True.
+    k << "watch @GameSaver:GameSaver.stored\n"
          // This player has rated the game: the rating package's star window (from the fifth
          // opening on) would cover the menu's buttons.
          "prefs set rating.rated int 5\n"
@@ -364,8 +403,10 @@ void CheckAfterKill(const Snapshot& before, const Snapshot& now, const Transcrip
   // The menu's first-run defaults land together with "Level1".
   if (now.Get("Level1"))
     for (const char* k : kFirstRunKeys) EXPECT_TRUE(now.Get(k)) << "\"Level1\" is stored but \"" << k << "\" is not";
-  // The checkpoint: every stored key of it from one source, the one before the run or a candidate.
-  auto matches = [&](auto valueOf) {
+  // The checkpoint: every stored key of it from one source, the one before the run or a candidate
+  // (a commit writes the truck's six keys and, for each trailer of the candidate, its name key and
+  // six pose keys, all in one batch).
+  auto truckMatches = [&](auto valueOf) {
     for (int i = 0; i < 6; ++i) {
       auto v = now.Get(kCheckpointKeys[i]);
       if (!v) continue;
@@ -374,10 +415,29 @@ void CheckAfterKill(const Snapshot& before, const Snapshot& now, const Transcrip
     }
     return true;
   };
-  bool whole = matches([&](int i) { return before.Get(kCheckpointKeys[i]); });
+  auto trailersAsBefore = [&] {
+    for (const auto& [key, value] : now.values)
+      for (const char* p : kTrailerKeys)
+        if (key.rfind(p, 0) == 0 && key.size() > 3 && std::isdigit(static_cast<unsigned char>(key[3])))
+          if (!before.Get(key) || static_cast<float>(*before.Get(key)) != static_cast<float>(value)) return false;
+    return true;
+  };
+  auto trailersOf = [&](const Candidate& c) {
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      if (c.names[i].empty()) continue;
+      if (now.Get(c.names[i]) != static_cast<double>(i)) return false;
+      for (int f = 0; f < 6; ++f) {
+        auto v = now.Get(kTrailerKeys[f] + std::to_string(i));
+        if (!v || static_cast<float>(*v) != c.trailer[i][f]) return false;
+      }
+    }
+    return true;
+  };
+  bool whole = truckMatches([&](int i) { return before.Get(kCheckpointKeys[i]); }) && trailersAsBefore();
   for (const Candidate& c : t.candidates)
     if (!whole && c.pos.size() == 3 && c.angle.size() == 3)
-      whole = matches([&](int i) -> std::optional<double> { return i < 3 ? c.pos[i] : c.angle[i - 3]; });
+      whole = truckMatches([&](int i) -> std::optional<double> { return i < 3 ? c.pos[i] : c.angle[i - 3]; }) &&
+              trailersOf(c);
   if (!whole) {
     std::string have;
     for (const char* k : kCheckpointKeys) have += std::string(" ") + k + "=" + (now.Get(k) ? std::to_string(*now.Get(k)) : "absent");
@@ -401,21 +461,36 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
   const double playWall = std::max(fresh.playWall, later.playWall);
 
   std::map<std::string, int> phases;
-  int kills = 0;
+  int kills = 0, trailerCandidates = 0;
   for (int chain = 0; chain < kChains; ++chain) {
     const fs::path dir = root_ / ("chain" + std::to_string(chain));
     fs::create_directories(dir);
     const fs::path store = dir / "prefs.db";
     Snapshot before;
+    // Odd chains play on from level 1 finished, with the first start long done: level 2's first
+    // stage brings the truck with a trailer into the checkpoints.
+    const bool seeded = chain % 2 == 1 && Levels() >= 2;
+    if (seeded) {
+      {
+        eng::PrefStore ps(store.string());
+        ps.SetInt("Level1", stageCount_[0] - 1);
+        ps.SetInt("Level2", 0);
+        for (const char* k : {"Vbr", "Qlty"}) ps.SetInt(k, k[0] == 'V' ? 1 : 2);
+        ps.SetInt("Vlm", 0);
+        ps.SetInt("Steer", 0);
+        ps.SetFloat("Sens", 0.5f);
+      }
+      before = ReadStore(store, root_ / "scratch", log);
+    }
     for (int run = 0; run < kRunsPerChain; ++run) {
       SCOPED_TRACE("chain " + std::to_string(chain) + " run " + std::to_string(run));
-      const Transcript& cal = run == 0 ? fresh : later;
+      const Transcript& cal = run == 0 && !seeded ? fresh : later;
       auto pick = [&](const std::vector<long>& from) { return from[rng() % from.size()]; };
       const std::string body = Script(before, rng);
       Kill k;
-      if (run == 0) {
+      if (run == 0 && !seeded) {
         k = {Kill::kAtWrite, pick(cal.menuWrites), rng() % 2 == 0};
-      } else if (run <= 4) {
+      } else if (run <= 3) {
         // Which writes are this run's commits: a calibration run from a copy of this very store
         // (the game repeats itself exactly from the same files and the same script).
         const fs::path copy = root_ / "percal" / "prefs.db";
@@ -426,7 +501,7 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
         RunResult c = RunGame(copy, body, {}, true, 600);
         const Transcript ct = Read(c.lines);
         k = {Kill::kAtWrite, pick(ct.commitWrites.empty() ? cal.commitWrites : ct.commitWrites), rng() % 2 == 0};
-      } else if (run == 5) {
+      } else if (run <= 5) {
         k = {Kill::kAtWrite, pick(cal.allWrites), rng() % 2 == 0};
       } else {
         k.kind = Kill::kAtTime;
@@ -436,6 +511,8 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
       ASSERT_TRUE(r.killed()) << "the run ended by itself (status " << r.status << "):\n" << r.err;
       ++kills;
       const Transcript t = Read(r.lines);
+      for (const Candidate& c : t.candidates)
+        if (!c.names.empty()) ++trailerCandidates;
       ++phases[k.kind == Kill::kAtTime ? "at a random moment" : "at a write, " + (t.phaseAtKill.empty() ? "?" : t.phaseAtKill)];
       // The game's next start opens the same files; nothing of them is moved aside.
       for (const auto& e : fs::directory_iterator(dir))
@@ -458,8 +535,10 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
   std::printf("kill test: %d kills in %.1f s:%s\n", kills,
               std::chrono::duration<double>(Clock::now() - started).count(), summary.c_str());
   // The targeted kills must have hit what they aimed at.
-  EXPECT_GE(phases["at a write, menu"], 8) << summary;
+  std::printf("kill test: %d checkpoint candidates with trailers\n", trailerCandidates);
+  EXPECT_GE(phases["at a write, menu"], 4) << summary;
   EXPECT_GE(phases["at a write, commit"], 30) << summary;
+  if (Levels() >= 2) EXPECT_GT(trailerCandidates, 0) << "no run took a checkpoint with a trailer";
 }
 
 // The menu's first start on an empty store, killed at each of its store writes in turn (just before
