@@ -193,9 +193,8 @@ class AutopilotSystem : public System {
   bool InMud(Vec3 pos) const {
     Terrain* t = Terrain::activeTerrain();
     if (!t) return false;
-    std::vector<float> mix = t->GetTextureMix(pos);
-    for (size_t i = 0; i < mix.size() && i < t->layers.size(); ++i)
-      if (t->layers[i].name == "mud" && mix[i] > 0.5f) return true;
+    for (size_t i = 0; i < t->layers.size(); ++i)
+      if (t->layers[i].name == "mud" && t->GetTextureWeight(pos, i) > 0.5f) return true;
     return false;
   }
 
