@@ -430,6 +430,39 @@ TEST_F(CoreTest, SynchronousAndAsynchronousLoadsThroughTheBuildTable) {
   res::ReloadBuildTable();
 }
 
+// The first by tag or by type is the first in hierarchy order (a parent before its children, roots
+// in order), the active scene before the survivors, inactive objects only when asked for.
+TEST_F(CoreTest, TagAndTypeLookupsTakeTheFirstInHierarchyOrder) {
+  auto make = [](const char* name, GameObject* parent, bool tagged) {
+    GameObject* g = GameObject::Create(name);
+    if (parent) g->transform()->SetParent(parent->transform(), false);
+    if (tagged) g->tag = "Player";
+    g->AddComponent<Worker>();
+    return g;
+  };
+  GameObject* s = make("Survivor", nullptr, true);
+  DontDestroyOnLoad(s);
+  GameObject* a = GameObject::Create("A");
+  GameObject* a1 = make("A1", a, true);
+  GameObject* a2 = make("A2", a, true);
+  GameObject* b = make("B", nullptr, true);
+  a1->SetActive(false);
+
+  EXPECT_EQ(GameObject::FindWithTag("Player"), a2);
+  EXPECT_EQ(FindObjectOfType<Worker>(), a2->GetComponent<Worker>());
+  EXPECT_EQ(FindObjectOfType<Worker>(true), a1->GetComponent<Worker>());
+  EXPECT_EQ(GameObject::FindWithTag("Nobody"), nullptr);
+  a->SetActive(false);
+  EXPECT_EQ(GameObject::FindWithTag("Player"), b);
+  EXPECT_EQ(FindObjectOfType<Worker>(true), a1->GetComponent<Worker>());
+  b->SetActive(false);
+  EXPECT_EQ(GameObject::FindWithTag("Player"), s);
+  EXPECT_EQ(FindObjectOfType<Worker>(), s->GetComponent<Worker>());
+  s->SetActive(false);
+  EXPECT_EQ(GameObject::FindWithTag("Player"), nullptr);
+  EXPECT_EQ(FindObjectOfType<Worker>(), nullptr);
+}
+
 TEST_F(CoreTest, ObjectsMarkedToSurviveStayAcrossLoads) {
   GameObject* keep = GameObject::Create("Keeper");
   DontDestroyOnLoad(keep);
