@@ -59,7 +59,6 @@ constexpr float kFinishTimeout = 200.f;  // s of autopilot driving before the fi
 
 struct StageRef {
   int buildIndex = 0, level = 0, stage = 0;
-  int stageCount = 0;
 };
 
 long ReadStatusKb(const char* field) {
@@ -96,7 +95,8 @@ class Soak {
 
     // From a fresh store: the boot scene hands over to the menu (a first run).
     if (!Cmd("load 0") || !WaitScene(1, 10.f)) return Finish(gameSeconds);
-    // Per visit of a stage: about four drives plus the scene changes between them.
+    // Per visit of a stage in the shortened soak: three drives plus about 4 s of scene changes (the
+    // checkpoint stretch comes on top, on one stage a loop).
     drive_ = short_ ? std::max(0.5, (gameSeconds / kMinLoops / stages_.size() - 4.0) / 3.0) : 0;
     const bool hwm = ResetPeakRss();
     for (int loop = 0; ok_ && (loop < kMinLoops || gameTime_ < gameSeconds); ++loop) {
@@ -130,7 +130,7 @@ class Soak {
       if (ge->MaxStage != n)
         std::printf("soak: level %d lists %d stages but MaxStage is %d; driving the %d listed\n", idx - 1, n,
                     ge->MaxStage, n);
-      for (int s = 0; s < n; ++s) stages_.push_back({idx, idx - 1, s, n});
+      for (int s = 0; s < n; ++s) stages_.push_back({idx, idx - 1, s});
     }
     if (stages_.empty()) {
       std::cerr << "soak: build.json lists no level scene (index 2 and up)\n";
