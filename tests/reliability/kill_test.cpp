@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -42,10 +43,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/sim/ScriptRunner.h"
@@ -80,6 +83,8 @@ struct Snapshot {
 // Opens a copy of the store (so the game's own next start still finds the files as the kill left
 // them) and reads every key. `log` gets the store's own log lines.
 Snapshot ReadStore(const fs::path& store, const fs::path& scratch, std::string& log) {
+  static std::mutex mu;  // the log capture is one for the process
+  std::lock_guard<std::mutex> lock(mu);
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   const fs::path copy = scratch / store.filename();
@@ -122,8 +127,9 @@ RunResult RunGame(const fs::path& store, const std::string& script, const Kill& 
   const fs::path dir = store.parent_path();
   const fs::path scriptFile = dir / "run.sim", errFile = dir / "run.err";
   { std::ofstream(scriptFile) << script; }
+  // Close-on-exec: a game started meanwhile by another chain must not hold this pipe open.
   int out[2];
-  if (pipe(out) != 0) return {};
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
@@ -460,12 +466,16 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
   ASSERT_FALSE(HasFailure());
   const double playWall = std::max(fresh.playWall, later.playWall);
 
+  // The chains are independent: they run side by side, each on its own store and its own seed.
+  std::mutex mu;  // guards the tallies below and the dump of a failing run's output
   std::map<std::string, int> phases;
   int kills = 0, trailerCandidates = 0;
-  for (int chain = 0; chain < kChains; ++chain) {
+  auto chainRun = [&](int chain) {
+    std::mt19937 rng(20261223u + static_cast<unsigned>(chain));
     const fs::path dir = root_ / ("chain" + std::to_string(chain));
     fs::create_directories(dir);
     const fs::path store = dir / "prefs.db";
+    std::string log;
     Snapshot before;
     // Odd chains play on from level 1 finished, with the first start long done: level 2's first
     // stage brings the truck with a trailer into the checkpoints.
@@ -480,9 +490,9 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
         ps.SetInt("Steer", 0);
         ps.SetFloat("Sens", 0.5f);
       }
-      before = ReadStore(store, root_ / "scratch", log);
+      before = ReadStore(store, dir / "scratch", log);
     }
-    for (int run = 0; run < kRunsPerChain; ++run) {
+    for (int run = 0; run < kRunsPerChain && !HasFailure(); ++run) {
       SCOPED_TRACE("chain " + std::to_string(chain) + " run " + std::to_string(run));
       const Transcript& cal = run == 0 && !seeded ? fresh : later;
       auto pick = [&](const std::vector<long>& from) { return from[rng() % from.size()]; };
@@ -493,7 +503,7 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
       } else if (run <= 3) {
         // Which writes are this run's commits: a calibration run from a copy of this very store
         // (the game repeats itself exactly from the same files and the same script).
-        const fs::path copy = root_ / "percal" / "prefs.db";
+        const fs::path copy = dir / "percal" / "prefs.db";
         fs::remove_all(copy.parent_path());
         fs::create_directories(copy.parent_path());
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -509,18 +519,22 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
       }
       RunResult r = RunGame(store, body + kIdle, k, false, 4 * playWall + 10);
       ASSERT_TRUE(r.killed()) << "the run ended by itself (status " << r.status << "):\n" << r.err;
-      ++kills;
       const Transcript t = Read(r.lines);
-      for (const Candidate& c : t.candidates)
-        if (!c.names.empty()) ++trailerCandidates;
-      ++phases[k.kind == Kill::kAtTime ? "at a random moment" : "at a write, " + (t.phaseAtKill.empty() ? "?" : t.phaseAtKill)];
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        ++kills;
+        for (const Candidate& c : t.candidates)
+          if (!c.names.empty()) ++trailerCandidates;
+        ++phases[k.kind == Kill::kAtTime ? "at a random moment" : "at a write, " + (t.phaseAtKill.empty() ? "?" : t.phaseAtKill)];
+      }
       // The game's next start opens the same files; nothing of them is moved aside.
       for (const auto& e : fs::directory_iterator(dir))
         ASSERT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
       std::string storeLog;
-      Snapshot now = ReadStore(store, root_ / "scratch", storeLog);
+      Snapshot now = ReadStore(store, dir / "scratch", storeLog);
       CheckAfterKill(before, now, t, storeLog);
       if (HasFailure()) {
+        std::lock_guard<std::mutex> lock(mu);
         for (const auto& l : r.lines) std::fprintf(stderr, "  | %s\n", l.c_str());
         return;
       }
@@ -528,7 +542,15 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
     }
     // Every chain gets somewhere: kills lose nothing, so runs that got to a finish opened stages.
     EXPECT_TRUE(before.Get("Level1")) << "chain " << chain << " never stored its first run";
-  }
+  };
+  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, kChains);
+  std::atomic<int> nextChain{0};
+  std::vector<std::thread> pool;
+  for (int w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (int c; (c = nextChain++) < kChains;) chainRun(c);
+    });
+  for (auto& th : pool) th.join();
   EXPECT_EQ(kills, kChains * kRunsPerChain);
   std::string summary;
   for (const auto& [p, n] : phases) summary += " " + std::to_string(n) + " " + p + ";";
