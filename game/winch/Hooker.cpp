@@ -1,5 +1,6 @@
 #include "game/winch/Hooker.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/camera/Camer.h"
@@ -14,6 +15,14 @@ namespace {
 IKControl* DriverIK() {
   GameObject* d = GameObject::FindWithTag(game::tags::Driver);
   return d ? d->GetComponent<IKControl>() : nullptr;
+}
+// The winch controls usually start hidden (the winch shows them once a cable holds), so the
+// look-up by name has to see inactive objects too; an active one is still preferred.
+GameObject* FindControls(std::string_view name) {
+  if (GameObject* g = GameObject::Find(name)) return g;
+  Engine& e = Engine::Get();
+  if (GameObject* g = e.activeScene().Find(name, true)) return g;
+  return e.persistentScene().Find(name, true);
 }
 Camer* Rig() {
   GameObject* canvas = GameObject::Find(game::names::Canvas);
@@ -35,7 +44,9 @@ void Hooker::Start() {
   }
   myline = GetComponent<LineRenderer>();
   if (myline && myline->positionCount() != 2) myline->SetPositionCount(2);
-  Wrench = GameObject::Find("Wrench");
+  // A panel the designer set stays; otherwise the one named "Wrench", shown or hidden.
+  if (!Wrench) Wrench = FindControls("Wrench");
+  if (!Wrench) Debug::LogWarning("Hooker: no \"Wrench\" controls; the power slider is never shown");
 }
 
 void Hooker::ConnectMe(GameObject* tre) {

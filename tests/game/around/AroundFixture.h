@@ -2,7 +2,8 @@
 // Shared set-up for the around-the-truck tests: a fresh engine with physics, the animator pass and
 // the UI, and one small level built from text: a truck with a hook point, camera anchors and a
 // driver; a physical tree template; a "Canvas" with the winch, the tree search, the tree swapper,
-// the camera rig, the power slider, the "Wrench" controls and a marker template. Trees are added
+// the camera rig, the power slider, the "Wrench" controls (shown or hidden at the start) and a
+// marker template. Trees are added
 // per test.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace aroundtest {
 
 struct LevelOptions {
   bool driver = true;
+  bool wrenchShown = true;    // "Canvas/Wrench" active when the level starts
+  bool designerPanel = false; // the winch's Wrench set in the scene to a hidden "Canvas/WinchPanel"
 };
 
 inline std::string LevelText(const LevelOptions& o = {}) {
@@ -44,6 +47,10 @@ inline std::string LevelText(const LevelOptions& o = {}) {
          {"name": "Knob", "position": [0.45, 0.9, 0.3]},
          {"name": "Crank", "position": [0.35, 1.1, 0.35]}]})"
                              : "";
+  const std::string wrenchActive = o.wrenchShown ? "" : R"(, "active": false)";
+  const std::string wrenchRef = o.designerPanel ? R"(, "Wrench": "Canvas/WinchPanel")" : "";
+  const std::string panel = o.designerPanel ? R"(,
+      {"name": "WinchPanel", "active": false, "components": [{"type": "RectTransform"}]})" : "";
   return R"({"name": "AroundTest", "objects": [
     {"name": "Main Camera", "tag": "MainCamera", "position": [0, 3, -8],
      "components": [{"type": "Camera"}, {"type": "SmoothFollow", "rotationDamping": 3, "heightDamping": 2}]},
@@ -66,7 +73,7 @@ inline std::string LevelText(const LevelOptions& o = {}) {
     {"name": "Canvas", "components": [
        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
        {"type": "Canvas"},
-       {"type": "Hooker", "Force": 100, "Power": "Canvas/Power"},
+       {"type": "Hooker", "Force": 100, "Power": "Canvas/Power")" + wrenchRef + R"(},
        {"type": "TreeHookFinder", "TargetterObj": "Canvas/Marker", "TreePoints": "Canvas/Points"},
        {"type": "TreeChanger", "RigidTree": "RigidTree"},
        {"type": "LineRenderer"},
@@ -74,7 +81,7 @@ inline std::string LevelText(const LevelOptions& o = {}) {
      "children": [
       {"name": "Power", "components": [{"type": "RectTransform", "sizeDelta": [200, 30]},
          {"type": "Slider", "minValue": 0, "maxValue": 10}]},
-      {"name": "Wrench", "components": [{"type": "RectTransform"}]},
+      {"name": "Wrench")" + wrenchActive + R"(, "components": [{"type": "RectTransform"}]})" + panel + R"(,
       {"name": "Points", "components": [
          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}]},
       {"name": "Marker", "active": false, "components": [

@@ -1,5 +1,5 @@
-// The winch: slider reset while unhooked, the pull and its scaling, the three release limits, and a
-// level without a driver.
+// The winch: slider reset while unhooked, the pull and its scaling, the three release limits, a
+// level without a driver, and finding its controls panel shown or hidden.
 #include <cmath>
 #include <tuple>
 
@@ -158,6 +158,34 @@ TEST_F(WinchTest, HookingSwapsTheTreeHidesMarkersAndReturnsTheCamera) {
   EXPECT_TRUE(hooker()->Connected);
   EXPECT_FALSE(finder->Searching);
   EXPECT_TRUE(finder->clean);
+}
+
+// The power panel is found by name whether it starts shown or hidden; a panel set in the scene is
+// kept. Either way it is hidden while unhooked and shown once the cable holds.
+TEST_F(WinchTest, FindsItsControlsShownOrHiddenAndShowsThemWhenHooked) {
+  struct Case {
+    const char* what;
+    aroundtest::LevelOptions level;
+    const char* panel;  // the controls the winch should use
+  } cases[] = {{"shown at the start", {.wrenchShown = true}, "Canvas/Wrench"},
+               {"hidden at the start", {.wrenchShown = false}, "Canvas/Wrench"},
+               {"set in the scene", {.wrenchShown = false, .designerPanel = true}, "Canvas/WinchPanel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.level);
+    GameObject* panel = Engine::Get().activeScene().Find(c.panel, true);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(hooker()->Wrench.get(), panel);
+    EXPECT_FALSE(panel->activeSelf()) << "hidden while unhooked";
+    HookTreeAt({0, 0, 12});
+    Step(1);
+    EXPECT_TRUE(panel->activeSelf()) << "shown while the cable holds";
+    if (c.level.designerPanel)
+      EXPECT_FALSE(Engine::Get().activeScene().Find("Canvas/Wrench", true)->activeSelf()) << "the other panel is left alone";
+    Comp<TreeHookFinder>("Canvas")->TreeSearchButton();
+    Step(1);
+    EXPECT_FALSE(panel->activeSelf()) << "hidden again once the cable lets go";
+  }
 }
 
 TEST_F(WinchTest, PressWithoutATreeIsLoggedAndIgnored) {
