@@ -66,7 +66,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kChains = 10, kRunsPerChain = 10;
-constexpr const char* kIdle = "seconds 100000\n";  // after the play: idles in the menu until killed
 const char* kCheckpointKeys[] = {"PPX", "PPY", "PPZ", "PRX", "PRY", "PRZ"};
 const char* kFirstRunKeys[] = {"Vbr", "Vlm", "Steer", "Sens", "Qlty"};
 
@@ -123,17 +122,25 @@ struct RunResult {
   bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 };
 
-RunResult RunGame(const fs::path& store, const std::string& script, const Kill& kill, bool trace, double deadline) {
+// The script goes in through the game's standard input. With `hold` the pipe stays open after it:
+// the game then waits for a next line, idle in whatever scene the script left it, until it is
+// killed; should this process die first, the pipe closes and the game ends by itself.
+RunResult RunGame(const fs::path& store, const std::string& script, const Kill& kill, bool trace, double deadline,
+                  bool hold = false) {
   const fs::path dir = store.parent_path();
-  const fs::path scriptFile = dir / "run.sim", errFile = dir / "run.err";
-  { std::ofstream(scriptFile) << script; }
-  // Close-on-exec: a game started meanwhile by another chain must not hold this pipe open.
-  int out[2];
+  const fs::path errFile = dir / "run.err";
+  // Close-on-exec: a game started meanwhile by another chain must not hold these pipes open.
+  int out[2], in[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
   std::vector<std::string> env;
@@ -152,7 +159,7 @@ RunResult RunGame(const fs::path& store, const std::string& script, const Kill& 
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = {SIM_BIN, "--data", DATA_DIR, "--prefs", store.string(), scriptFile.string()};
+  std::vector<std::string> args = {SIM_BIN, "--data", DATA_DIR, "--prefs", store.string(), "-"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -163,11 +170,20 @@ RunResult RunGame(const fs::path& store, const std::string& script, const Kill& 
   const int rc = posix_spawn(&pid, SIM_BIN, &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
+  close(in[0]);
   if (rc != 0) {
     close(out[0]);
+    close(in[1]);
     r.err = "cannot start " + std::string(SIM_BIN);
     return r;
   }
+  // A script is a few kilobytes: it fits the pipe, so this does not wait for the game.
+  for (size_t done = 0; done < script.size();) {
+    const ssize_t n = write(in[1], script.data() + done, script.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (!hold) close(in[1]);
   std::string buf;
   bool sent = false;
   for (;;) {
@@ -187,9 +203,10 @@ RunResult RunGame(const fs::path& store, const std::string& script, const Kill& 
   }
   close(out[0]);
   waitpid(pid, &r.status, 0);
+  if (hold) close(in[1]);
   r.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  std::istringstream in(buf);
-  for (std::string l; std::getline(in, l);) r.lines.push_back(l);
+  std::istringstream text(buf);
+  for (std::string l; std::getline(text, l);) r.lines.push_back(l);
   std::ifstream ef(errFile);
   r.err.assign(std::istreambuf_iterator<char>(ef), std::istreambuf_iterator<char>());
   return r;
@@ -336,7 +353,7 @@ class KillTest : public ::testing::Test {
   int Levels() const { return static_cast<int>(stageCount_.size()); }
 
   // The script of one run, from the stored progress: the highest open stage of the highest open
-  // level. A run that is to be killed gets kIdle after it.
+  // level.
   std::string Script(const Snapshot& s, std::mt19937& rng) {
     int level = 1, stage = 0;
     for (int l = 1; l <= Levels(); ++l)
@@ -517,7 +534,7 @@ TEST_F(KillTest, HundredKillsDuringPlayLoseNothingStoredAndNeverMixACheckpoint) 
         k.kind = Kill::kAtTime;
         k.seconds = std::uniform_real_distribution<double>(0.0, playWall)(rng);
       }
-      RunResult r = RunGame(store, body + kIdle, k, false, 4 * playWall + 10);
+      RunResult r = RunGame(store, body, k, false, 4 * playWall + 10, true);
       ASSERT_TRUE(r.killed()) << "the run ended by itself (status " << r.status << "):\n" << r.err;
       const Transcript t = Read(r.lines);
       {
@@ -579,7 +596,7 @@ TEST_F(KillTest, FirstRunSettingsNeverLandHalfWritten) {
       SCOPED_TRACE("write " + std::to_string(w) + (after ? ", just after" : ", just before"));
       fs::remove_all(store.parent_path());
       fs::create_directories(store.parent_path());
-      RunResult r = RunGame(store, script + "seconds 100000\n", {Kill::kAtWrite, w, after}, false, 60);
+      RunResult r = RunGame(store, script, {Kill::kAtWrite, w, after}, false, 60, true);
       ASSERT_TRUE(r.killed()) << r.err;
       std::string log;
       const Snapshot now = ReadStore(store, root_ / "scratch", log);
