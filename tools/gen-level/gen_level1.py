@@ -715,16 +715,25 @@ def canvas(options_panel):
         ]),
         obj("GearHint", [rect((0, 0), (40, 40)), image((1, 1, 1, 0.9), "ui/hand", False),
                          comp("ImlecKaydirici")], active=False),
-        # Drive selector: 0 rear drive, 1 all wheels.
-        obj("TorqShift", [rect((420, 40), (140, 44)), image((0.25, 0.25, 0.25, 1)),
+        # Drive selector: 0 rear drive, 1 all wheels. A dark track with the knob at the end of the
+        # picked drive, under its caption; the track turns red in 6x6 (the fill is empty in 2x6).
+        # The knob slides in an area inset by half its width, so it stays inside the track.
+        obj("TorqShift", [rect((420, 40), (150, 48)), image((0.1, 0.1, 0.11, 0.9)),
                           comp("Slider", minValue=0, maxValue=1, wholeNumbers=True, value=0,
-                               handleRect=C + "/TorqShift/Handle",
+                               fillRect=C + "/TorqShift/Fill", handleRect=C + "/TorqShift/KnobArea/Handle",
                                onValueChanged=[call(C + "/TorqShift", "WheelSelector", "WheelPick")]),
                           comp("WheelSelector", mys={"path": C + "/TorqShift", "component": "Slider"},
                                clicksounds=[S("click1"), S("click2")]),
                           comp("AudioSource", playOnAwake=False, spatialBlend=0)], [
-            obj("Handle", [rect((0, 0), (60, 40)), image((0.9, 0.9, 0.9, 1))]),
-            obj("Caption", [rect((0, 40), (220, 30)), text("2x6    6x6", 18)]),
+            obj("Fill", [rect((0, 0), (0, 0), amin=(0, 0), amax=(0, 1)), image((0.7, 0.16, 0.1, 0.9), raycast=False)]),
+            obj("KnobArea", [rect((0, 0), (-64, -8), amin=(0, 0), amax=(1, 1))], [
+                obj("Handle", [rect((0, 0), (56, 0)), image((0.78, 0.78, 0.8, 1))], [
+                    obj("Grip", [rect((-7, 0), (4, 24)), image((0.3, 0.3, 0.32, 1), raycast=False)]),
+                    obj("Grip2", [rect((7, 0), (4, 24)), image((0.3, 0.3, 0.32, 1), raycast=False)]),
+                ]),
+            ]),
+            obj("Caption2x6", [rect((-43, 40), (70, 28)), text("2x6", 20, (0.45, 1, 0.45, 1))]),
+            obj("Caption6x6", [rect((43, 40), (70, 28)), text("6x6", 20, (1, 0.45, 0.35, 1))]),
         ]),
         button("Pause", (590, 310), (80, 80), "II", [call(C, "GameEngine", "MenuToggle")]),
         button("CamButton", (490, 310), (90, 80), "CAM", [call(C, "Camer", "CamChanger")], (0.2, 0.45, 0.7, 1), size_text=20),
@@ -741,13 +750,15 @@ def canvas(options_panel):
         ], active=False),
         button("CoolOffer", (450, 170), (230, 60), "COOL ENGINE (AD)", [call(C, "RewardedAds", "ShowInters")],
                (0.2, 0.5, 0.9, 1), active=False, size_text=18),
-        obj("InfoText", [rect((0, 270), (760, 90)), text("", 24, (1, 1, 1, 1), align=3, horizontalOverflow=0),
-                         comp("typeWriter", parentm={"path": C + "/InfoText/Back", "component": "Image"},
+        # The dialogue panel along the top, left of the WINCH, CAM and pause buttons: its background
+        # comes first so that it draws under the typed line, and covers the portrait too.
+        obj("InfoBack", [rect((-135, 270), (900, 96)), image((0, 0, 0, 0), raycast=False)]),
+        obj("InfoText", [rect((-85, 270), (780, 90)), text("", 24, (1, 1, 1, 1), align=3, horizontalOverflow=0),
+                         comp("typeWriter", parentm={"path": C + "/InfoBack", "component": "Image"},
                               avatar={"path": C + "/InfoText/Avatar", "component": "RawImage"},
                               Kivro="ui/kivro", Fesk="ui/fesk", Telsiz="ui/radio"),
                          comp("GetLang"), comp("fontShow")], [
-            obj("Back", [rect((0, 0), (800, 100)), image((0, 0, 0, 0), raycast=False)]),
-            obj("Avatar", [rect((-440, 0), (90, 90)), comp("RawImage", color=[1, 1, 1, 0], raycastTarget=False)]),
+            obj("Avatar", [rect((-445, 0), (90, 90)), comp("RawImage", color=[1, 1, 1, 0], raycastTarget=False)]),
         ]),
         # Pause menu; after a finish or failure it is the end-of-stage menu.
         obj("Menu", [rect((-330, 0), (360, 560)), image((0, 0, 0, 0.75))], [
