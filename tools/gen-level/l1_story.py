@@ -7,7 +7,6 @@ the breakdown, a point along a course, and the canvas pieces the tutorials and t
 Levels 2 and 3 import them:
 
     from l1_story import dialogue_trigger, truck_stop, breakdown, along, story_panel, translate_labels
-    from l1_story import show_winch_panel   # the winch's power slider on a canvas from canvas()
 
 Positions are world metres; yaw is degrees about +Y (0 faces +Z), as the courses use.
 """
@@ -201,15 +200,6 @@ def tutorial_ui(level):
             p.setdefault("children", []).extend([g.obj(a, [g.rect(pa, (10, 10))]), g.obj(b, [g.rect(pb, (10, 10))])])
 
 
-def show_winch_panel(level):
-    """The winch finds its power panel ("Canvas/Wrench") by name when it starts, and a search by
-    name sees only active objects: the panel has to start shown (the winch hides it in its first
-    frame, until a cable holds). Hidden from the start, the power slider never appears."""
-    wrench = find(level, "Canvas/Wrench")
-    if wrench is not None:
-        wrench["active"] = True
-
-
 def tracker(name, event, **params):
     return g.obj(name, [g.comp("AnalyticsEventTracker", eventName=event,
                                parameters=[{"name": k, "value": str(v)} for k, v in params.items()])])
@@ -293,7 +283,6 @@ def finish(level, truck):
     tutorial_ui(level)
     # The driving tutorial starts by pointing at the lever, so level 1 starts parked: the player
     # puts the lever in drive (the autopilot does the same).
-    show_winch_panel(level)
     lever = find(level, "Canvas/GearPanel/GearLever")
     slider = component(lever, "Slider") if lever else None
     if slider is not None:

@@ -477,11 +477,6 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
         g1.finish_parts(scene, g1.truck_prefab())
         story.story_panel(scene)
         story.translate_labels(scene)
-        # The winch finds its power panel by name at its start, which sees active objects only:
-        # the panel starts shown and the winch hides it in its first frame until a cable holds.
-        wrench = story.find(scene, "Canvas/Wrench")
-        if wrench is not None:
-            wrench["active"] = True
         return scene
     finally:
         for k, v in saved.items():
