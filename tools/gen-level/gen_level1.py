@@ -826,6 +826,18 @@ def canvas(options_panel):
     ] + parts("canvas_components"), kids, layer=5)
 
 
+def rebind_menu_calls(o):
+    """In a level the panel's open/close goes through the stage controller, as the level's own
+    Options button does; the menu's controller is not in a level scene."""
+    for c in o.get("components", []):
+        for v in c.values():
+            for cb in (v if isinstance(v, list) else []):
+                if isinstance(cb, dict) and cb.get("component") == "MainMenu" and cb.get("op") == "OptionsToggle":
+                    cb["component"], cb["op"] = "GameEngine", "OptionsTogge"
+    for ch in o.get("children", []):
+        rebind_menu_calls(ch)
+
+
 def options_from_menu():
     menu = json.loads((DATA / "scenes/Menu.json").read_text())
     for o in menu["objects"]:
@@ -834,6 +846,7 @@ def options_from_menu():
                 if ch["name"] == "Options":
                     ch = json.loads(json.dumps(ch))
                     ch["active"] = False
+                    rebind_menu_calls(ch)
                     return ch
     raise SystemExit("Menu.json has no Canvas/Options panel to copy")
 
