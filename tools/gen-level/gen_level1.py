@@ -53,18 +53,24 @@ DROPPED = set()
 PART_MODULES = ("l1_weather", "l1_story", "l1_extras")
 
 
-def parts(hook, *args):
-    """Everything the part modules add at one hook, in module order."""
+def part_modules():
+    """The part modules that exist, in PART_MODULES order (a missing one is simply not there yet)."""
     import importlib
-    sys.path.insert(0, str(Path(__file__).resolve().parent))
-    out = []
+    here = str(Path(__file__).resolve().parent)
+    if here not in sys.path:
+        sys.path.insert(0, here)
     for name in PART_MODULES:
         try:
-            mod = importlib.import_module(name)
+            yield importlib.import_module(name)
         except ModuleNotFoundError as e:
             if e.name != name:
                 raise
-            continue
+
+
+def parts(hook, *args):
+    """Everything the part modules add at one hook, in module order."""
+    out = []
+    for mod in part_modules():
         fn = getattr(mod, hook, None)
         if fn:
             out.extend(x for x in fn(*args) if x is not None)
@@ -497,6 +503,34 @@ def surface_at(x, z):
     return GRASS
 
 
+_GROUND_SAMPLES = {}
+
+
+def terrain_y(x, z):
+    """The ground as the game has it: the stored height samples (rounded as the file keeps them)
+    joined by the same two triangles a cell the terrain collider uses. Samples are cached per
+    terrain (the level generators after the first swap this module's course globals and height
+    function, so those are part of the key)."""
+    ox, _, oz = TERRAIN_ORIGIN
+    sx, sy, sz = TERRAIN_SIZE
+    n = HRES
+    key0 = (height_at, id(STAGES), ox, oz, sx, sy, sz, n)
+
+    def h(ix, iz):
+        k = key0 + (ix, iz)
+        if k not in _GROUND_SAMPLES:
+            _GROUND_SAMPLES[k] = round(height_at(ox + ix * sx / (n - 1), oz + iz * sz / (n - 1)) / sy, 4) * sy
+        return _GROUND_SAMPLES[k]
+
+    gx = min(max((x - ox) / sx, 0), 1) * (n - 1)
+    gz = min(max((z - oz) / sz, 0), 1) * (n - 1)
+    ix, iz = min(int(gx), n - 2), min(int(gz), n - 2)
+    fx, fz = gx - ix, gz - iz
+    if fx + fz <= 1:
+        return h(ix, iz) + (h(ix + 1, iz) - h(ix, iz)) * fx + (h(ix, iz + 1) - h(ix, iz)) * fz
+    return h(ix + 1, iz + 1) + (h(ix, iz + 1) - h(ix + 1, iz + 1)) * (1 - fx) + (h(ix + 1, iz) - h(ix + 1, iz + 1)) * (1 - fz)
+
+
 def terrain():
     ox, _, oz = TERRAIN_ORIGIN
     sx, sy, sz = TERRAIN_SIZE
@@ -923,15 +957,7 @@ def refs_to_ids(root):
 
 
 def finish_parts(level, truck):
-    import importlib
-    sys.path.insert(0, str(Path(__file__).resolve().parent))
-    for name in PART_MODULES:
-        try:
-            mod = importlib.import_module(name)
-        except ModuleNotFoundError as e:
-            if e.name != name:
-                raise
-            continue
+    for mod in part_modules():
         if hasattr(mod, "finish"):
             mod.finish(level, truck)
 

@@ -52,28 +52,7 @@ def hollow_depth(d, radius, depth=0.35):
     return depth * (1 - L.smoothstep(radius * 0.4, radius, d))
 
 
-_HEIGHTS = {}
-
-
-def terrain_y(x, z):
-    """Level 1's ground as the game has it: the stored height samples (4 m apart, rounded as the
-    file keeps them) joined by the same two triangles a cell the terrain collider uses."""
-    ox, _, oz = L.TERRAIN_ORIGIN
-    sx, sy, sz = L.TERRAIN_SIZE
-    n = L.HRES
-
-    def h(ix, iz):
-        if (ix, iz) not in _HEIGHTS:
-            _HEIGHTS[ix, iz] = round(L.height_at(ox + ix * sx / (n - 1), oz + iz * sz / (n - 1)) / sy, 4) * sy
-        return _HEIGHTS[ix, iz]
-
-    gx = min(max((x - ox) / sx, 0), 1) * (n - 1)
-    gz = min(max((z - oz) / sz, 0), 1) * (n - 1)
-    ix, iz = min(int(gx), n - 2), min(int(gz), n - 2)
-    fx, fz = gx - ix, gz - iz
-    if fx + fz <= 1:
-        return h(ix, iz) + (h(ix + 1, iz) - h(ix, iz)) * fx + (h(ix, iz + 1) - h(ix, iz)) * fz
-    return h(ix + 1, iz + 1) + (h(ix, iz + 1) - h(ix + 1, iz + 1)) * (1 - fx) + (h(ix + 1, iz) - h(ix + 1, iz + 1)) * (1 - fz)
+terrain_y = L.terrain_y  # level 1's ground as the game has it
 
 
 def mud_patch(name, centre, radius, ground=None, hollow=0.35, lift=0.04, step=0.25):

@@ -113,28 +113,7 @@ def height_with_rivers(x, z):
     return min(h, h + (bed - h) * k)
 
 
-_HEIGHTS = {}
-
-
-def terrain_y(x, z):
-    """The ground as the game has it: the stored height samples joined by the two triangles of a
-    cell, as the terrain collider does (the level being built; the cache is cleared per level)."""
-    ox, _, oz = g1.TERRAIN_ORIGIN
-    sx, sy, sz = g1.TERRAIN_SIZE
-    n = g1.HRES
-
-    def h(ix, iz):
-        if (ix, iz) not in _HEIGHTS:
-            _HEIGHTS[ix, iz] = round(g1.height_at(ox + ix * sx / (n - 1), oz + iz * sz / (n - 1)) / sy, 4) * sy
-        return _HEIGHTS[ix, iz]
-
-    gx = min(max((x - ox) / sx, 0), 1) * (n - 1)
-    gz = min(max((z - oz) / sz, 0), 1) * (n - 1)
-    ix, iz = min(int(gx), n - 2), min(int(gz), n - 2)
-    fx, fz = gx - ix, gz - iz
-    if fx + fz <= 1:
-        return h(ix, iz) + (h(ix + 1, iz) - h(ix, iz)) * fx + (h(ix, iz + 1) - h(ix, iz)) * fz
-    return h(ix + 1, iz + 1) + (h(ix, iz + 1) - h(ix + 1, iz + 1)) * (1 - fx) + (h(ix + 1, iz) - h(ix + 1, iz + 1)) * (1 - fz)
+terrain_y = g1.terrain_y  # the ground of the level being built
 
 
 # ---- pieces placed along a stage ------------------------------------------------------------------
@@ -434,7 +413,6 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
     g1.STAGES = stages
     g1.height_at = height_with_rivers
     g1.parts = level_parts
-    _HEIGHTS.clear()
     try:
         rng = random.Random(seed)
         groups = []
