@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/services/MainThread.h"
+#include "engine/services/OverlayWidgets.h"
 #include "engine/ui/UI.h"
 
 namespace eng::services {
@@ -134,18 +135,7 @@ struct DesktopAds::State {
   static constexpr Color kInk{0.1f, 0.1f, 0.1f, 1.f};  // dark text on the light banner and close control
 
   static void AddLabel(GameObject* parent, const char* text, int size, Color color) {
-    GameObject* l = GameObject::Create("Label", &Engine::Get().persistentScene());
-    l->transform()->SetParent(parent->transform(), false);
-    auto* rt = l->AddComponent<RectTransform>();
-    rt->anchorMin = {0.f, 0.f};
-    rt->anchorMax = {1.f, 1.f};
-    rt->sizeDelta = {0.f, 0.f};
-    auto* t = l->AddComponent<Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->alignment = TextAnchor::MiddleCenter;
-    t->color = color;
-    t->raycastTarget = false;
+    AddText(parent, &Engine::Get().persistentScene(), text, size, color);
   }
 
   // Brings the drawn objects in line with the state.
