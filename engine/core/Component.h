@@ -115,6 +115,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  friend struct detail::PoolCore;
   GameObject* gameObject_ = nullptr;
   const TypeInfo* type_ = nullptr;
   uint32_t mask_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
@@ -116,10 +117,14 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunStarts() {
+  // A Start that ends up here again leaves the new arrivals to the loop below.
+  if (runningStarts_) return;
+  runningStarts_ = true;
   while (!pendingStart_.empty()) {
-    std::vector<Component*> batch;
-    batch.swap(pendingStart_);
-    for (Component* c : batch) {
+    // The two lists trade places (and capacity), so starting components does not allocate.
+    startBatch_.clear();
+    startBatch_.swap(pendingStart_);
+    for (Component* c : startBatch_) {
       if (!c) continue;
       c->pendingStart_ = false;
       if (c->live_ && !c->started_) {
@@ -128,6 +133,8 @@ void Engine::RunStarts() {
       }
     }
   }
+  startBatch_.clear();
+  runningStarts_ = false;
 }
 
 void Engine::RunUpdate(uint32_t bit) {
@@ -164,6 +171,8 @@ void Engine::RemoveFromLists(Component* c) {
     }
   for (auto& p : pendingStart_)
     if (p == c) p = nullptr;
+  for (auto& p : startBatch_)
+    if (p == c) p = nullptr;
 }
 
 // ---- activity ----------------------------------------------------------------------------------
@@ -197,18 +206,23 @@ void Engine::RefreshComponent(Component* c) {
 
 void Engine::RefreshActivity(GameObject* go) {
   go->UpdateActiveInHierarchy();
+  // Components may add or destroy others while we walk, and callbacks may switch other objects
+  // (which walks again, nested): walk by handle, from one scratch stack that nested walks push on
+  // and pop back off, so switching objects on and off does not allocate.
   if (suspend_ == 0) {
-    // Components may add or destroy others while we walk: iterate by handle.
-    std::vector<Ref<Component>> comps;
-    comps.reserve(go->components_.size());
-    for (auto& c : go->components_) comps.emplace_back(c.get());
-    for (auto& r : comps)
-      if (Component* c = r.get()) RefreshComponent(c);
+    const size_t base = refreshComps_.size();
+    for (auto& c : go->components_) refreshComps_.emplace_back(c.get());
+    const size_t end = refreshComps_.size();
+    for (size_t i = base; i < end; ++i)
+      if (Component* c = refreshComps_[i].get()) RefreshComponent(c);
+    refreshComps_.resize(base);
   }
-  std::vector<Ref<GameObject>> kids;
-  for (Transform* t : go->transform_->children()) kids.emplace_back(t->gameObject());
-  for (auto& k : kids)
-    if (GameObject* g = k.get()) RefreshActivity(g);
+  const size_t base = refreshKids_.size();
+  for (Transform* t : go->transform_->children()) refreshKids_.emplace_back(t->gameObject());
+  const size_t end = refreshKids_.size();
+  for (size_t i = base; i < end; ++i)
+    if (GameObject* g = refreshKids_[i].get()) RefreshActivity(g);
+  refreshKids_.resize(base);
 }
 
 void Engine::ActivateHierarchy(GameObject* root) {
@@ -219,16 +233,25 @@ void Engine::ActivateHierarchy(GameObject* root) {
 void Engine::RequestDestroy(Object* o, float delay) { destroys_.push_back({Ref<Object>(o), Time::time + delay}); }
 
 void Engine::FlushDestroys() {
-  // Timed destroys (a one-shot sound source after its clip) wait here for many frames; only sort
-  // the list when one is due, so a waiting frame does not allocate.
+  // Timed destroys (a one-shot sound source after its clip) wait here for many frames; only touch
+  // the list when one is due, and split it in place, so a frame does not allocate for it.
   if (std::none_of(destroys_.begin(), destroys_.end(), [](const PendingDestroy& d) { return d.due <= Time::time; }))
     return;
-  std::vector<PendingDestroy> later;
-  std::vector<PendingDestroy> now;
-  for (auto& d : destroys_) (d.due <= Time::time ? now : later).push_back(d);
-  destroys_.swap(later);
-  for (auto& d : now)
-    if (Object* o = d.target.get()) DestroyNow(o);
+  dueDestroys_.clear();
+  size_t kept = 0;
+  for (auto& d : destroys_) {
+    if (d.due <= Time::time) dueDestroys_.push_back(d);
+    else destroys_[kept++] = d;
+  }
+  destroys_.resize(kept);
+  for (auto& d : dueDestroys_) {
+    Object* o = d.target.get();
+    if (!o) continue;
+    // A copy an ObjectPool handed out goes back to its pool.
+    if (auto* go = dynamic_cast<GameObject*>(o); go && ObjectPool::Park(go)) continue;
+    DestroyNow(o);
+  }
+  dueDestroys_.clear();
 }
 
 void Engine::DestroyComponent(Component* c) {
@@ -245,6 +268,8 @@ void Engine::DestroyComponent(Component* c) {
   StopRoutinesOf(c);
   CancelInvokes(c, {});
   for (auto& p : pendingStart_)
+    if (p == c) p = nullptr;
+  for (auto& p : startBatch_)
     if (p == c) p = nullptr;
 }
 

@@ -151,10 +151,15 @@ class Engine {
   // Frame lists per callback bit; null entries are removed after each pass.
   std::vector<Component*> lists_[5];
   std::vector<Component*> pendingStart_;
+  std::vector<Component*> startBatch_;  // the batch RunStarts is starting
+  bool runningStarts_ = false;
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> newRoutines_;
   std::vector<InvokeEntry> invokes_;
   std::vector<PendingDestroy> destroys_;
+  std::vector<PendingDestroy> dueDestroys_;    // FlushDestroys' scratch
+  std::vector<Ref<Component>> refreshComps_;   // RefreshActivity's scratch stacks
+  std::vector<Ref<GameObject>> refreshKids_;
   RoutineId nextRoutineId_ = 1;
   RoutineId lastStarted_ = 0;
   Component* currentOwner_ = nullptr;

@@ -74,6 +74,8 @@ class GameObject : public Object {
   friend class Engine;
   friend class Transform;
   friend void DontDestroyOnLoad(GameObject* go);
+  friend class ObjectPool;
+  friend struct detail::PoolCore;
   GameObject() = default;
   Component* Attach(std::unique_ptr<Component> c, const TypeInfo* type);
   void ReplaceTransform(std::unique_ptr<Transform> t, const TypeInfo* type);
@@ -88,6 +90,11 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;  // set when it joins a scene
   std::vector<std::unique_ptr<Component>> components_;
+  // Set on copies an ObjectPool made: the deferred destroy parks them there instead.
+  struct PoolLink {
+    std::weak_ptr<detail::PoolCore> pool;
+    Handle tmpl;
+  } poolLink_;
 };
 
 // ---- free functions in the style game code expects -------------------------------------------

@@ -6,6 +6,10 @@
 
 namespace eng {
 
+namespace detail {
+struct PoolCore;
+}
+
 class Object {
  public:
   Object() : handle_(HandleTable::Register(this)) {}
@@ -22,6 +26,12 @@ class Object {
  private:
   friend class Engine;
   friend void Destroy(Object*, float);
+  friend struct detail::PoolCore;
+  // A pooled copy coming back gets a new handle, so Refs to its last life read null.
+  void RenewHandle() {
+    HandleTable::Unregister(handle_);
+    handle_ = HandleTable::Register(this);
+  }
   Handle handle_;
   bool destroyRequested_ = false;
 };

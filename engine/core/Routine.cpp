@@ -10,6 +10,53 @@ namespace eng {
 
 using P = Routine::promise_type;
 
+// ---- frame memory --------------------------------------------------------------------------------
+// One free list per 64-byte size class up to 2 KB; bigger frames use the heap directly. Freed
+// blocks keep their list link in their own first bytes, so pushing and popping never allocate.
+// Per thread, so a routine made on a loading thread cannot race the main thread's lists. Under the
+// address sanitizer every frame goes to the heap, so a use after the end of a routine is caught.
+namespace {
+constexpr std::size_t kClass = 64, kClasses = 32;
+struct FreeBlock {
+  FreeBlock* next;
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+#else
+constexpr bool kPoolFrames = true;
+#endif
+thread_local FreeBlock* t_free[kClasses] = {};
+std::size_t ClassOf(std::size_t size) { return (size + kClass - 1) / kClass - 1; }
+}  // namespace
+
+void* P::operator new(std::size_t size) {
+  const std::size_t c = ClassOf(size);
+  if (!kPoolFrames || c >= kClasses) return ::operator new(size);
+  if (FreeBlock* b = t_free[c]) {
+    t_free[c] = b->next;
+    return b;
+  }
+  return ::operator new((c + 1) * kClass);
+}
+
+void P::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  const std::size_t c = ClassOf(size);
+  if (!kPoolFrames || c >= kClasses) {
+    ::operator delete(p);
+    return;
+  }
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = t_free[c];
+  t_free[c] = b;
+}
+
 void P::unhandled_exception() {
   try {
     throw;

@@ -12,6 +12,7 @@
 // that started it and is dropped, without resuming, when that component is destroyed or its object
 // deactivated. Waiting routines cost nothing per frame beyond a comparison, and never allocate.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -43,6 +44,11 @@ class Routine {
     std::function<bool()> until;
     uint32_t childId = 0;  // Wait::Child: the routine id waited for
     uint32_t pendingChildId = 0;
+
+    // Frames come from free lists by size (routines start and end all the time: gear changes,
+    // falling debris), so a steady game does not go to the heap for them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

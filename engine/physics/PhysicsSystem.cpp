@@ -998,6 +998,8 @@ void PhysicsSystem::AnimatorPass() {
   // truck back, a respawn) keeps that pose: the next step teleports it there. Judged for every
   // body before any is written, since writing a parent body moves its child bodies too.
   static std::vector<char> movedByCode;
+  // Grown by doubling: falling debris adds bodies one at a time.
+  if (movedByCode.capacity() < w.bodies.size()) movedByCode.reserve(std::max(w.bodies.size(), 2 * movedByCode.capacity()));
   movedByCode.assign(w.bodies.size(), 0);
   for (size_t i = 0; i < w.bodies.size(); ++i) {
     const Body& b = *w.bodies[i];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/Routine.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_GroundMaterials.h"
@@ -63,6 +64,9 @@ class TRK_WheelCollider : public eng::Component {
   std::vector<eng::Ref<eng::GameObject>> Camur;
   eng::Ref<eng::GameObject> CurrentCamur;
   float yukselt = 0.f;
+  // The lumps this wheel throws: parked when they go and thrown again (mud crawls throw a few a
+  // second).
+  eng::ObjectPool lumpPool;
   bool inmud = false;
 
   void Awake() override;

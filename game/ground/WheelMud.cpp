@@ -58,11 +58,25 @@ void SetUp(TRK_WheelCollider& w) {
   w.MudEffectEngine = canvas ? canvas->GetComponent<WaterEffectEngine>() : nullptr;
 }
 
+namespace {
+// A wheel crawling through mud throws about two lumps a second and each lives 8 to 21 s, so a long
+// crawl has up to some 25 out at once. The pool makes them once the level is up (the first frame,
+// when the level's scene is the active one), not in the first mud hole.
+constexpr size_t kLumpsKept = 24;
+
+Routine PrewarmLumps(TRK_WheelCollider* w) {
+  co_await NextFrame{};
+  const size_t n = w->Camur.size();
+  for (const auto& tmpl : w->Camur) w->lumpPool.Prewarm(tmpl.get(), (kLumpsKept + n - 1) / n);
+}
+}  // namespace
+
 void FinishSetUp(TRK_WheelCollider& w) {
   WheelCollider* wc = w.wheelCollider();
   w.startRadius = wc ? wc->radius : 0.f;
   w.MudRadius = w.startRadius / kSinkDivisor;
   w.StartCoroutine(w.waitAndSearch());
+  if (!w.Camur.empty()) w.StartCoroutine(PrewarmLumps(&w));
 }
 
 float DragShare(const TRK_WheelCollider& w) {
@@ -142,7 +156,7 @@ void TRK_WheelCollider::Camurla() {
   if (!CurrentCamur) {
     GameObject* tmpl = Camur[size_t(Random::Range(0, int(Camur.size())))].get();
     if (!tmpl) return;
-    GameObject* lump = Instantiate(tmpl, t->position() - Vec3::up() * R + t->forward() * 2.f * R, t->rotation());
+    GameObject* lump = lumpPool.Take(tmpl, t->position() - Vec3::up() * R + t->forward() * 2.f * R, t->rotation());
     if (!lump) return;
     if (!lump->activeSelf()) lump->SetActive(true);  // templates are kept switched off in scenes
     lump->transform()->SetLocalScale(Vec3::zero());

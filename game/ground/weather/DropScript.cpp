@@ -6,7 +6,10 @@
 
 using namespace eng;
 
+void DropScript::Awake() { startAlpher_ = alpher; }
+
 void DropScript::Start() {
+  alpher = startAlpher_;
   const float s = Random::Range(0.8f, 1.4f);
   transform()->SetLocalScale(Vec3{1.3f * s, s, 1.f});
   iam = GetComponent<Image>();

@@ -15,6 +15,12 @@ class DropScript : public eng::Component {
   float Timer = 0.f;         // seconds of full life left
   float alpher = 0.f;        // the drop's opacity
 
+  void Awake() override;
   void Start() override;
   void Update() override;
+
+ private:
+  // Drops are reused (the rain keeps them in a pool, and a reused drop gets Start again but not
+  // Awake): the opacity a new drop starts from, as its file gave it.
+  float startAlpher_ = 0.f;
 };

@@ -8,7 +8,12 @@
 
 using namespace eng;
 
+// Drops live 4 to 6 s and come every 0.5 s on average at the levels' density, so a shower has ten or
+// more on the screen; the pool has them ready before the first rain zone.
+constexpr size_t kDropsKept = 16;
+
 void WaterEffectEngine::Start() {
+  if (RainObj) drops_.Prewarm(RainObj.get(), kDropsKept);
   // The splash is wiped by its fill, so it has to draw as a filled image (scene files cannot say
   // so: their "type" key names the component).
   if (MudSplash) MudSplash->type = Image::Type::Filled;
@@ -50,7 +55,7 @@ void WaterEffectEngine::InstantiateDrop() {
   const int hw = Screen::width() / 2, hh = Screen::height() / 2;
   const int x = Random::Range(-hw, hw);
   const int y = Random::Range(-hh, hh);
-  GameObject* drop = Instantiate(RainObj.get(), Vec3::zero(), Quat::Identity());
+  GameObject* drop = drops_.Take(RainObj.get(), Vec3::zero(), Quat::Identity());
   if (!drop) return;
   if (!drop->activeSelf()) drop->SetActive(true);
   drop->transform()->SetParent(RainCanvas.get(), true);

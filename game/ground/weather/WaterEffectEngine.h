@@ -8,6 +8,7 @@
 // wiped away within a second (the fill shrinks, the opacity stays) -> clear. Back in mud during
 // the wipe brings the full fill back at the opacity it had.
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectPool.h"
 
 namespace eng {
 class Image;
@@ -29,4 +30,7 @@ class WaterEffectEngine : public eng::Component {
   void Start() override;
   void Update() override;
   void InstantiateDrop();
+
+ private:
+  eng::ObjectPool drops_;  // drops that ran out come back here for the next shower
 };
