@@ -13,10 +13,13 @@ using P = Routine::promise_type;
 // ---- frame memory --------------------------------------------------------------------------------
 // One free list per 64-byte size class up to 2 KB; bigger frames use the heap directly. Freed
 // blocks keep their list link in their own first bytes, so pushing and popping never allocate.
+// An empty list is refilled with a run of blocks from one heap allocation (debris starts a routine
+// per piece, dozens within a second); the runs stay for the life of the thread, as big as the most
+// routines that were ever out at once.
 // Per thread, so a routine made on a loading thread cannot race the main thread's lists. Under the
 // address sanitizer every frame goes to the heap, so a use after the end of a routine is caught.
 namespace {
-constexpr std::size_t kClass = 64, kClasses = 32;
+constexpr std::size_t kClass = 64, kClasses = 32, kRun = 16;
 struct FreeBlock {
   FreeBlock* next;
 };
@@ -38,11 +41,18 @@ std::size_t ClassOf(std::size_t size) { return (size + kClass - 1) / kClass - 1;
 void* P::operator new(std::size_t size) {
   const std::size_t c = ClassOf(size);
   if (!kPoolFrames || c >= kClasses) return ::operator new(size);
-  if (FreeBlock* b = t_free[c]) {
-    t_free[c] = b->next;
-    return b;
+  if (!t_free[c]) {
+    const std::size_t block = (c + 1) * kClass;
+    char* run = static_cast<char*>(::operator new(block * kRun));
+    for (std::size_t i = kRun; i-- > 0;) {
+      auto* b = reinterpret_cast<FreeBlock*>(run + i * block);
+      b->next = t_free[c];
+      t_free[c] = b;
+    }
   }
-  return ::operator new((c + 1) * kClass);
+  FreeBlock* b = t_free[c];
+  t_free[c] = b->next;
+  return b;
 }
 
 void P::operator delete(void* p, std::size_t size) noexcept {
