@@ -16,6 +16,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
 #include "game/autopilot/AutopilotWinch.h"
+#include "game/autopilot/NamedObject.h"
 #include "game/common/Tags.h"
 #include "game/flow/GameEngine.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -125,13 +126,20 @@ class AutopilotSystem : public System {
   std::string status;
 
  private:
+  // What the autopilot looks at every frame, found once per level.
+  NamedObject player_{game::tags::Player, NamedObject::By::Tag};
+  NamedObject canvas_{game::names::Canvas};
+  NamedObject lever_{"GearLever"};
+  NamedObject selector_{"TorqShift"};
+  NamedObject driveTutorial_{"tutotorqanlat"};
+
   TRK_CarControllerV3* FindCar() {
-    GameObject* p = GameObject::FindWithTag(game::tags::Player);
+    GameObject* p = player_.Get();
     return p ? p->GetComponent<TRK_CarControllerV3>() : nullptr;
   }
 
   Course* FindCourse() {
-    GameObject* canvas = GameObject::Find(game::names::Canvas);
+    GameObject* canvas = canvas_.Get();
     GameEngine* ge = canvas ? canvas->GetComponent<GameEngine>() : nullptr;
     if (!ge || ge->Stage < 0 || ge->Stage >= int(ge->Stages.size()) || !ge->Stages[size_t(ge->Stage)]) return nullptr;
     GameObject* stage = ge->Stages[size_t(ge->Stage)].get();
@@ -157,8 +165,8 @@ class AutopilotSystem : public System {
     return &course;
   }
 
-  static GameObject* LeverObject() {
-    GameObject* g = GameObject::Find("GearLever");
+  GameObject* LeverObject() {
+    GameObject* g = lever_.Get();
     return g && g->GetComponent<Slider>() ? g : nullptr;
   }
 
@@ -171,22 +179,22 @@ class AutopilotSystem : public System {
     if (ui::Slide(lever, float(pos))) Debug::Log("autopilot: lever to ", pos);
   }
 
-  static int DriveNow() {
-    GameObject* sel = GameObject::Find("TorqShift");
+  int DriveNow() {
+    GameObject* sel = selector_.Get();
     Slider* s = sel ? sel->GetComponent<Slider>() : nullptr;
     return s ? int(std::floor(float(s->value))) : 0;
   }
 
   void SelectDrive(int v) {
-    GameObject* sel = GameObject::Find("TorqShift");
+    GameObject* sel = selector_.Get();
     Slider* s = sel ? sel->GetComponent<Slider>() : nullptr;
     if (!s || int(std::floor(float(s->value))) == v) return;
     if (ui::Slide(sel, float(v))) Debug::Log("autopilot: drive selector to ", v == 1 ? "all wheels" : "rear wheels");
   }
 
   // A tutorial explains the drive selector and waits for the player to pick a drive.
-  static bool DriveSelectorAsked() {
-    GameObject* e = GameObject::Find("tutotorqanlat");
+  bool DriveSelectorAsked() {
+    GameObject* e = driveTutorial_.Get();
     return e && e->activeInHierarchy();
   }
 

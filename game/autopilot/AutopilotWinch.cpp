@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
+#include "game/autopilot/NamedObject.h"
 #include "game/common/Tags.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/buttondikkat.h"
@@ -33,22 +34,29 @@ constexpr float kLetGoAhead = 4.f;    // the truck this close to level with the 
 constexpr float kPullGas = 0.45f;
 
 Transform* HookPoint() {
-  GameObject* h = GameObject::FindWithTag(game::tags::HookPoint);
+  static NamedObject hookPoint{game::tags::HookPoint, NamedObject::By::Tag};
+  GameObject* h = hookPoint.Get();
   return h ? h->transform() : nullptr;
 }
 
 GameObject* WinchButton() {
-  GameObject* b = GameObject::Find("WinchSearch");
+  static NamedObject button{"WinchSearch"};
+  GameObject* b = button.Get();
   return b && b->activeInHierarchy() && b->GetComponent<Button>() ? b : nullptr;
 }
 
+NamedObject& Canvas() {
+  static NamedObject canvas{game::names::Canvas};
+  return canvas;
+}
+
 Hooker* Winch() {
-  GameObject* c = GameObject::Find(game::names::Canvas);
+  GameObject* c = Canvas().Get();
   return c ? c->GetComponent<Hooker>() : nullptr;
 }
 
 TreeHookFinder* Finder() {
-  GameObject* c = GameObject::Find(game::names::Canvas);
+  GameObject* c = Canvas().Get();
   return c ? c->GetComponent<TreeHookFinder>() : nullptr;
 }
 
