@@ -31,12 +31,16 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
+// 400 m square: both worlds stay on it for the 1500 steps between resets. Much larger boxes
+// (kilometres) make the wheel rays miss or land centimetres off, and the wheels then never touch
+// the ground: both bodies lie on their sides and the figures measure an overturned truck.
 void Ground() {
   GameObject* g = GameObject::Create("Ground");
   g->transform()->SetPosition({0, -1, 0});
   auto* b = g->AddComponent<BoxCollider>();
-  b->size = {4000.f, 2.f, 4000.f};
+  b->size = {400.f, 2.f, 400.f};
   b->sharedMaterial = PhysicMaterial::Find("Ground");
+  b->MarkDirty();
 }
 
 // One engine frame of exactly one fixed step: FixedUpdate of every component, the physics step,
@@ -110,8 +114,11 @@ struct CartWorld {
   }
   void Tick() {
     float steer = (steps / 200) % 2 ? 15.f : -15.f;
+    // Drive up to the truck's first-gear pace (about 18 km/h) and coast above it: faster, the
+    // cart rolls over in the turns and the rest of the run measures a body on its side.
+    const float torque = rb->velocity().magnitude() < 5.f ? 3000.f : 0.f;
     for (size_t i = 0; i < wheels.size(); ++i) {
-      wheels[i]->motorTorque = 3000.f;
+      wheels[i]->motorTorque = torque;
       wheels[i]->steerAngle = i < 2 ? steer : 0.f;
     }
     if (++steps % 1500 == 0) {
@@ -175,12 +182,14 @@ int main(int argc, char** argv) {
   sound.truck = w.car->gameObject();
   sound.Changed();
   long long allocs = 0, soundAllocs = 0;
-  int counted = 0;
+  int counted = 0, wheelsDown = 0, wheelSteps = 0;
   if (trace) bench::AllocTrace::Start();
   for (int i = 0; i < n; ++i) {
     const long long a0 = bench::Allocs();
     w.Tick();
     const long long a = bench::Allocs() - a0;
+    for (const auto& wh : w.car->allWheelColliders)
+      if (wh && wh->wheelCollider()) wheelsDown += wh->wheelCollider()->isGrounded(), ++wheelSteps;
     if (sound.Changed()) {
       soundAllocs += a;
     } else {
@@ -192,6 +201,10 @@ int main(int argc, char** argv) {
   if (trace) bench::AllocTrace::Print(n, "step");
   std::printf("%d of %d steps counted; %d with a sound source made or gone (%lld allocations) left out\n", counted, n,
               n - counted, soundAllocs);
+  // The figures mean something only for a truck on its wheels.
+  const double down = wheelSteps ? double(wheelsDown) / wheelSteps : 0.0;
+  std::printf("truck wheels on the ground in %.1f%% of wheel steps\n", 100.0 * down);
+  if (down < 0.9) std::fprintf(stderr, "truck_bench: the truck is not driving on its wheels; the figures are not valid\n");
   std::printf("FIGURE truck_step_vs_cart_step %.3f\n", g_cartNs > 0 ? g_truckNs / g_cartNs : 0.0);
   std::printf("FIGURE truck_allocs_per_step %.3f\n", counted ? double(allocs) / counted : 0.0);
   benchmark::Shutdown();

@@ -14,4 +14,10 @@ class SandParticler : public eng::Component {
 
   void Start() override;
   void Update() override;
+
+ private:
+  // The local rotation as Update last wrote it, for the yaw writtenY_.
+  eng::Quat writtenRotation_;
+  float writtenY_ = 0.f;
+  bool written_ = false;
 };

@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/res/SceneFile.h"
 #include "game/ground/WheelMud.h"
+#include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/TRK_CreateAudioSource.h"
 #include "game/vehicle/TRK_Skidmarks.h"
@@ -30,8 +31,13 @@ TRK_GroundMaterials& TRK_WheelCollider::TRKGroundMaterials() {
 }
 
 WheelCollider* TRK_WheelCollider::wheelCollider() {
-  if (!_wheelCollider) _wheelCollider = GetComponent<WheelCollider>();
-  return _wheelCollider.get();
+  // Called many times a step: resolve the handle once.
+  WheelCollider* wc = _wheelCollider.get();
+  if (!wc) {
+    _wheelCollider = GetComponent<WheelCollider>();
+    wc = _wheelCollider.get();
+  }
+  return wc;
 }
 
 WheelFrictionCurve TRK_WheelCollider::SetFrictionCurves(WheelFrictionCurve curve, float extremumSlip,
@@ -162,19 +168,25 @@ void TRK_WheelCollider::WriteCurves() {
 
 // ---- which wheel am I --------------------------------------------------------------------------
 
+// The controller's wheel slots are compared by handle: a slot names this (live) wheel exactly when
+// it holds this wheel's handle, and a slot left pointing at a destroyed wheel holds an old
+// generation, which never matches. No handle needs resolving.
 bool TRK_WheelCollider::IsFront() const {
   const TRK_CarControllerV3* c = carController.get();
-  return c && (c->FrontLeftWheelCollider.get() == this || c->FrontRightWheelCollider.get() == this);
+  const Handle me = handle();
+  return c && (c->FrontLeftWheelCollider.handle() == me || c->FrontRightWheelCollider.handle() == me);
 }
 bool TRK_WheelCollider::IsRear() const {
   const TRK_CarControllerV3* c = carController.get();
-  return c && (c->RearLeftWheelCollider.get() == this || c->RearRightWheelCollider.get() == this);
+  const Handle me = handle();
+  return c && (c->RearLeftWheelCollider.handle() == me || c->RearRightWheelCollider.handle() == me);
 }
 bool TRK_WheelCollider::IsExtraRear() const {
   const TRK_CarControllerV3* c = carController.get();
   if (!c) return false;
+  const Handle me = handle();
   for (const auto& w : c->ExtraRearWheelsCollider)
-    if (w.get() == this) return true;
+    if (w.handle() == me) return true;
   return false;
 }
 
@@ -325,9 +337,17 @@ void TRK_WheelCollider::ApplyBrakeTorque(float brake) {
 }
 
 void TRK_WheelCollider::WheelCamber() {
-  Vec3 e = transform()->localEulerAngles();
-  e.z = transform()->localPosition().x < 0.f ? -camber : camber;
-  transform()->SetLocalEulerAngles(e);
+  Transform* t = transform();
+  const float z = t->localPosition().x < 0.f ? -camber : camber;
+  // Once written, the tilt stays until something else turns the collider object or the camber
+  // changes; rewriting it each frame only round-trips the same angles through Euler form.
+  if (camberWritten_ && z == camberZ_ && game::vehicle::SameQuat(t->localRotation(), camberRotation_)) return;
+  Vec3 e = t->localEulerAngles();
+  e.z = z;
+  t->SetLocalEulerAngles(e);
+  camberRotation_ = t->localRotation();
+  camberZ_ = z;
+  camberWritten_ = true;
 }
 
 void TRK_WheelCollider::WheelAlign() {
@@ -341,19 +361,26 @@ void TRK_WheelCollider::WheelAlign() {
     return;
   }
   Transform* t = transform();
+  Transform* model = wheelModel.get();
   const float sy = t->localScale().y;
-  Vec3 C = t->TransformPoint(wc->center);
-  Vec3 up = t->up();
+  const Quat R = t->rotation();
+  const Vec3 C = t->TransformPoint(wc->center);
+  const Vec3 up = R * Vec3::up();
+  // This ray is not the physics wheel's: that one was cast from the pose before this frame's step
+  // and from a radius higher up, so its hit is a step behind the body. The model must sit where
+  // the wheel is now.
   RaycastHit hit;
   bool grounded = Physics::Raycast(C, -up, hit, (wc->suspensionDistance + wc->radius) * sy,
                                    Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore);
   // The truck's own colliders do not count as ground.
-  if (grounded && carController && hit.transform && hit.transform->IsChildOf(carController->transform()))
-    grounded = false;
-  wheelModel->SetPosition(grounded ? hit.point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
-  // Roll; wrapped so the angle keeps its precision on long drives.
+  if (grounded && hit.transform)
+    if (TRK_CarControllerV3* c = carController.get(); c && hit.transform->IsChildOf(c->transform())) grounded = false;
+  model->SetPosition(grounded ? hit.point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
+  // Roll; wrapped so the angle keeps its precision on long drives. The third angle is the z
+  // component of the collider object's rotation quaternion read as degrees, as the package has
+  // always done (tiny for an upright truck).
   wheelRotation = std::fmod(wheelRotation + wc->rpm() * 6.f * Time::deltaTime, 360.f);
-  wheelModel->SetRotation(t->rotation() * Quat::Euler(wheelRotation, wc->steerAngle, t->rotation().z));
+  model->SetRotation(R * game::vehicle::EulerF(wheelRotation, wc->steerAngle, R.z));
 }
 
 // ---- physics step ------------------------------------------------------------------------------

@@ -108,4 +108,8 @@ class TRK_WheelCollider : public eng::Component {
   bool IsFront() const;
   bool IsRear() const;
   bool IsExtraRear() const;
+  // The collider object's local rotation as WheelCamber last wrote it, and the tilt it wrote.
+  eng::Quat camberRotation_;
+  float camberZ_ = 0.f;
+  bool camberWritten_ = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_WheelCollider.h"
+#include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
@@ -91,20 +92,44 @@ bool Travel(const Ref<TRK_WheelCollider>& w, float& travel, WheelCollider*& wc) 
 }  // namespace
 
 void TRK_CarControllerV3::AntiRollBars() {
-  if (!rigid) return;
-  auto bar = [this](const Ref<TRK_WheelCollider>& a, const Ref<TRK_WheelCollider>& b, float stiffness) {
-    if (stiffness == 0.f) return;
-    float ta, tb;
-    WheelCollider *wa, *wb;
-    bool ga = Travel(a, ta, wa), gb = Travel(b, tb, wb);
-    float F = (ta - tb) * stiffness;
-    if (ga) rigid->AddForceAtPosition(wa->transform()->up() * -F, wa->transform()->position());
-    if (gb) rigid->AddForceAtPosition(wb->transform()->up() * F, wb->transform()->position());
+  Rigidbody* body = rigid.get();
+  if (!body) return;
+  // Each corner wheel sits on two bars. Adding forces does not move anything before the step, so
+  // a wheel's travel, up and position are measured once and shared by both of its bars.
+  struct Corner {
+    bool measured = false, grounded = false;
+    float travel = 1.f;
+    Vec3 up, at;
   };
-  bar(FrontLeftWheelCollider, FrontRightWheelCollider, antiRollFrontHorizontal);
-  bar(RearLeftWheelCollider, RearRightWheelCollider, antiRollRearHorizontal);
-  bar(FrontLeftWheelCollider, RearLeftWheelCollider, antiRollVertical);
-  bar(FrontRightWheelCollider, RearRightWheelCollider, antiRollVertical);
+  Corner corners[4];  // FL FR RL RR
+  const Ref<TRK_WheelCollider>* slots[4] = {&FrontLeftWheelCollider, &FrontRightWheelCollider, &RearLeftWheelCollider,
+                                            &RearRightWheelCollider};
+  auto corner = [&](int i) -> const Corner& {
+    Corner& k = corners[i];
+    if (!k.measured) {
+      k.measured = true;
+      WheelCollider* wc = nullptr;
+      k.grounded = Travel(*slots[i], k.travel, wc);
+      if (k.grounded) {
+        Transform* t = wc->transform();
+        k.up = t->up();
+        k.at = t->position();
+      }
+    }
+    return k;
+  };
+  auto bar = [&](int a, int b, float stiffness) {
+    if (stiffness == 0.f) return;
+    const Corner& ka = corner(a);
+    const Corner& kb = corner(b);
+    float F = (ka.travel - kb.travel) * stiffness;
+    if (ka.grounded) body->AddForceAtPosition(ka.up * -F, ka.at);
+    if (kb.grounded) body->AddForceAtPosition(kb.up * F, kb.at);
+  };
+  bar(0, 1, antiRollFrontHorizontal);
+  bar(2, 3, antiRollRearHorizontal);
+  bar(0, 2, antiRollVertical);
+  bar(1, 3, antiRollVertical);
 }
 
 void TRK_CarControllerV3::DriftVariables() {
@@ -141,13 +166,14 @@ void TRK_CarControllerV3::SteerHelper() {
   float yawRate = transform()->InverseTransformDirection(rigid->angularVelocity()).y;
   velocityAngle = yawRate * Mathf::Clamp(localV.z, -1.f, 1.f) * 57.29578f;
   // 4.
-  velocityDirection->SetLocalRotation(Quat::Lerp(velocityDirection->localRotation(),
-                                                 Quat::Euler(0.f, Mathf::Clamp(velocityAngle / 3.f, -45.f, 45.f), 0.f),
-                                                 Time::fixedDeltaTime * 20.f));
+  velocityDirection->SetLocalRotation(
+      Quat::Lerp(velocityDirection->localRotation(),
+                 game::vehicle::EulerF(0.f, Mathf::Clamp(velocityAngle / 3.f, -45.f, 45.f), 0.f),
+                 Time::fixedDeltaTime * 20.f));
   float flSteer = FrontLeftWheelCollider && FrontLeftWheelCollider->wheelCollider()
                       ? FrontLeftWheelCollider->wheelCollider()->steerAngle
                       : 0.f;
-  steeringDirection->SetLocalRotation(Quat::Euler(0.f, flSteer, 0.f));
+  steeringDirection->SetLocalRotation(game::vehicle::EulerF(0.f, flSteer, 0.f));
   // 5.
   float s = steeringDirection->localRotation().y > velocityDirection->localRotation().y ? 1.f : -1.f;
   float A = s * Quat::Angle(steeringDirection->localRotation(), velocityDirection->localRotation());

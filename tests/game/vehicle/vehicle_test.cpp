@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Terrain.h"
@@ -36,6 +37,7 @@
 #include "game/vehicle/TRK_UIController.h"
 #include "game/vehicle/TRK_UISteeringWheelController.h"
 #include "game/vehicle/WheelSelector.h"
+#include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/dikkatGecici.h"
 
 using namespace eng;
@@ -695,6 +697,77 @@ TEST_F(VehicleWheels, TorqueSplitByDriveType) {
   c->engineRunning = false;
   Drive();
   EXPECT_EQ(Motor("RL"), 0.f);
+}
+
+// The float rotation the wheel models, the chassis lean and the needles use each frame against the
+// engine's double-precision Euler: same order (z, then x, then y), same signs, float rounding apart.
+TEST(FloatEulerTest, AgreesWithEngineEuler) {
+  const Vec3 angles[] = {{0, 0, 0},       {90, 0, 0},      {0, 90, 0},       {0, 0, 90},     {30, -40, 0.7f},
+                         {-359, 35, -0.2f}, {250, -12, 0.99f}, {45, 180, 20},  {0, 0, 270},    {-20, 3, 5}};
+  for (const Vec3& a : angles) {
+    const Quat f = game::vehicle::EulerF(a.x, a.y, a.z), d = Quat::Euler(a.x, a.y, a.z);
+    SCOPED_TRACE(testing::Message() << a.x << " " << a.y << " " << a.z);
+    EXPECT_NEAR(f.x, d.x, 2e-6f);
+    EXPECT_NEAR(f.y, d.y, 2e-6f);
+    EXPECT_NEAR(f.z, d.z, 2e-6f);
+    EXPECT_NEAR(f.w, d.w, 2e-6f);
+  }
+}
+
+// The visible wheel sits on the ground under the collider's current pose, one radius up, turned by
+// its roll and steering; the collider object carries the camber tilt, which follows a changed
+// camber and survives the object being turned from outside.
+TEST_F(VehicleWheels, WheelModelPoseAndCamber) {
+  Time::deltaTime = kFrame;
+  for (TRK_WheelCollider* w : t.wheels) {
+    SCOPED_TRACE(w->gameObject()->name);
+    WheelCollider* wc = w->wheelCollider();
+    Transform* tr = w->transform();
+    wc->steerAngle = w == t.w("FL") ? 12.f : 0.f;
+    w->wheelRotation = 123.f;
+    w->WheelAlign();
+    const Quat R = tr->rotation();
+    const Vec3 up = R * Vec3::up();
+    const Vec3 C = tr->TransformPoint(wc->center);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(C, -up, hit, wc->suspensionDistance + wc->radius, Physics::DefaultRaycastLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_LT(Vec3::Distance(w->wheelModel->position(), hit.point + up * wc->radius), 1e-4f);
+    EXPECT_NEAR(w->wheelRotation, std::fmod(123.f + wc->rpm() * 6.f * kFrame, 360.f), 1e-4f);
+    const Quat want = R * Quat::Euler(w->wheelRotation, wc->steerAngle, R.z);
+    EXPECT_LT(Quat::Angle(w->wheelModel->rotation(), want), 0.01f);
+  }
+  // Lifted clear of the ground: the model hangs at full travel.
+  TRK_WheelCollider* fl = t.w("FL");
+  Transform* ft = fl->transform();
+  t.car->rigid->isKinematic = true;
+  t.car->transform()->SetPosition(t.car->transform()->position() + Vec3{0, 5, 0});
+  fl->WheelAlign();
+  WheelCollider* fwc = fl->wheelCollider();
+  EXPECT_LT(Vec3::Distance(fl->wheelModel->position(),
+                           ft->TransformPoint(fwc->center) - ft->up() * fwc->suspensionDistance),
+            1e-4f);
+
+  auto localZ = [](TRK_WheelCollider* w) {
+    float z = w->transform()->localEulerAngles().z;
+    return z > 180.f ? z - 360.f : z;
+  };
+  TRK_WheelCollider* rr = t.w("RR");
+  fl->camber = rr->camber = 8.f;
+  fl->WheelCamber();
+  rr->WheelCamber();
+  EXPECT_NEAR(localZ(fl), -8.f, 1e-3f);  // left side tilts the other way
+  EXPECT_NEAR(localZ(rr), 8.f, 1e-3f);
+  rr->camber = 20.f;  // a broken axle
+  rr->WheelCamber();
+  EXPECT_NEAR(localZ(rr), 20.f, 1e-3f);
+  // Turned from outside: x and y are kept, z is the camber again.
+  rr->transform()->SetLocalEulerAngles({4.f, 10.f, 0.f});
+  rr->WheelCamber();
+  const Vec3 e = rr->transform()->localEulerAngles();
+  EXPECT_NEAR(e.x, 4.f, 1e-3f);
+  EXPECT_NEAR(e.y, 10.f, 1e-3f);
+  EXPECT_NEAR(localZ(rr), 20.f, 1e-3f);
 }
 
 TEST_F(VehicleWheels, BrakesParkAndHandbrake) {
