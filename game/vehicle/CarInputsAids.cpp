@@ -9,7 +9,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_WheelCollider.h"
-#include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
@@ -166,14 +165,13 @@ void TRK_CarControllerV3::SteerHelper() {
   float yawRate = transform()->InverseTransformDirection(rigid->angularVelocity()).y;
   velocityAngle = yawRate * Mathf::Clamp(localV.z, -1.f, 1.f) * 57.29578f;
   // 4.
-  velocityDirection->SetLocalRotation(
-      Quat::Lerp(velocityDirection->localRotation(),
-                 game::vehicle::EulerF(0.f, Mathf::Clamp(velocityAngle / 3.f, -45.f, 45.f), 0.f),
-                 Time::fixedDeltaTime * 20.f));
+  velocityDirection->SetLocalRotation(Quat::Lerp(velocityDirection->localRotation(),
+                                                 Quat::Euler(0.f, Mathf::Clamp(velocityAngle / 3.f, -45.f, 45.f), 0.f),
+                                                 Time::fixedDeltaTime * 20.f));
   float flSteer = FrontLeftWheelCollider && FrontLeftWheelCollider->wheelCollider()
                       ? FrontLeftWheelCollider->wheelCollider()->steerAngle
                       : 0.f;
-  steeringDirection->SetLocalRotation(game::vehicle::EulerF(0.f, flSteer, 0.f));
+  steeringDirection->SetLocalRotation(Quat::Euler(0.f, flSteer, 0.f));
   // 5.
   float s = steeringDirection->localRotation().y > velocityDirection->localRotation().y ? 1.f : -1.f;
   float A = s * Quat::Angle(steeringDirection->localRotation(), velocityDirection->localRotation());
