@@ -1,8 +1,9 @@
 #pragma once
 // Calls into components of other subsystems through the registry, by operation name: the stage
 // controller on "Canvas" (LevelFailed), the driver figure (ChangeGear), the cooling offer
-// (IsReady). A missing object, component or operation is logged once per name and skipped, so a
-// test level without a stage controller still drives.
+// (IsReady). A missing operation is logged once per name, a missing stage controller each time it
+// is called for (it is rare: a failed stage), and either is skipped, so a test level without a
+// stage controller still drives.
 #include <string_view>
 
 #include "engine/core/GameObject.h"
