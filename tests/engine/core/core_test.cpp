@@ -70,6 +70,16 @@ class Worker : public Component {
   }
 };
 
+// Destroys another object at once from its Start (tools and engine code may).
+class Breaker : public Component {
+ public:
+  Ref<GameObject> victim;
+  void Start() override {
+    Journal().push_back("Breaker.Start");
+    if (GameObject* v = victim.get()) DestroyImmediate(v);
+  }
+};
+
 // A component with a field whose name is also a key of the file format.
 class Filled : public Component {
  public:
@@ -79,6 +89,7 @@ class Filled : public Component {
 }  // namespace
 
 ENG_REGISTER(Filled) { r.field("type", &Filled::type).field("part", &Filled::part); }
+ENG_REGISTER(Breaker) {}
 ENG_REGISTER(Recorder) { r.field("label", &Recorder::label); }
 ENG_REGISTER(Worker) {
   r.field("hits", &Worker::hits)
@@ -236,6 +247,19 @@ TEST_F(CoreTest, HandlesReadNullAfterDestroy) {
   GameObject* other = GameObject::Create("Y");
   EXPECT_NE(rg.get(), other);
   EXPECT_EQ(rg.get(), nullptr);
+}
+
+TEST_F(CoreTest, AComponentDestroyedByAnEarlierStartOfTheSameBatchIsNotStarted) {
+  // Both wait for Start in the same frame; the first destroys the second's object outright.
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("B");
+  auto* breaker = a->AddComponent<Breaker>();
+  breaker->victim = Ref<GameObject>(b);
+  AddRecorder(b, "b");
+  Journal().clear();
+  Step();  // under the address sanitizer a freed component left in the batch is a report here
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"Breaker.Start", "b.OnDisable", "b.OnDestroy"}));
+  EXPECT_EQ(GameObject::Find("B"), nullptr);
 }
 
 TEST_F(CoreTest, TransformEulerAndReparenting) {
