@@ -589,6 +589,18 @@ def rigid_tree_template():
     ], tag="Tree", active=False)
 
 
+def cooling_zone(name, pos, yaw):
+    """A cooling spring: the trigger the engine cools in, a blue sign beside the road and a pale
+    marking on it."""
+    return obj(name, [comp("BoxCollider", isTrigger=True, size=[14, 5, 16], center=[0, 2.5, 0]),
+                      comp("EngineCooler")], [
+        obj("Sign", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 1.5, 0), scale=(0.15, 3, 0.15)),
+        obj("SignBoard", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 3.1, 0), scale=(0.1, 0.8, 1.4)),
+        obj("Marking", mesh("plane", (0.35, 0.65, 1, 0.35), shader="Transparent/Diffuse"), pos=(0, 0.08, 0),
+            scale=(1.2, 1, 1.4)),
+    ], pos=pos, rot=(0, yaw, 0))
+
+
 def stage_group(si, st, rng):
     c = st["course"]
     sx, sz = c[0][0], c[0][1]
@@ -647,14 +659,7 @@ def stage_group(si, st, rng):
         i = st["cooling"][0]
         a, b = c[i], c[i + 1]
         x, z = (a[0] + b[0]) / 2, (a[1] + b[1]) / 2
-        y = ground_y(x, z)
-        ch.append(obj("CoolingZone", [comp("BoxCollider", isTrigger=True, size=[14, 5, 16], center=[0, 2.5, 0]),
-                                      comp("EngineCooler")], [
-            obj("Sign", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 1.5, 0), scale=(0.15, 3, 0.15)),
-            obj("SignBoard", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 3.1, 0), scale=(0.1, 0.8, 1.4)),
-            obj("Marking", mesh("plane", (0.35, 0.65, 1, 0.35), shader="Transparent/Diffuse"), pos=(0, 0.08, 0),
-                scale=(1.2, 1, 1.4)),
-        ], pos=(x, y, z), rot=(0, course_dir(c, i), 0)))
+        ch.append(cooling_zone("CoolingZone", (x, ground_y(x, z), z), course_dir(c, i)))
     # Passenger glances.
     for k, i in enumerate(st["camtriggers"]):
         x, z = c[i][0], c[i][1]

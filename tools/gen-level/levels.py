@@ -296,13 +296,7 @@ def stage_extras(si, st, group, rng, level_no):
     if st.get("cooling2") is not None:
         i = st["cooling2"]
         x, z = course_point(st, i, 0.5)
-        ch.append(obj("CoolingZone2", [comp("BoxCollider", isTrigger=True, size=[14, 5, 16], center=[0, 2.5, 0]),
-                                       comp("EngineCooler")], [
-            obj("Sign", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 1.5, 0), scale=(0.15, 3, 0.15)),
-            obj("SignBoard", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 3.1, 0), scale=(0.1, 0.8, 1.4)),
-            obj("Marking", mesh("plane", (0.35, 0.65, 1, 0.35), shader="Transparent/Diffuse"), pos=(0, 0.08, 0),
-                scale=(1.2, 1, 1.4)),
-        ], pos=(x, g1.ground_y(x, z), z), rot=(0, course_yaw(st, i), 0)))
+        ch.append(g1.cooling_zone("CoolingZone2", (x, g1.ground_y(x, z), z), course_yaw(st, i)))
     lines = []
     for k, (i, key, who) in enumerate(st.get("lines", [])):
         lines.append(dialogue_line(st, i, key, who, 0.3))
