@@ -14,6 +14,9 @@ GameObject* GameObject::Create(std::string name, Scene* scene) {
   Scene& s = scene ? *scene : e.activeScene();
   std::unique_ptr<GameObject> go(new GameObject());
   go->name = std::move(name);
+  // Most objects carry two to four components: one allocation for the list instead of one per
+  // growth (and none when a copy picks up a body in its life, as falling lumps do).
+  go->components_.reserve(4);
   GameObject* raw = s.Adopt(std::move(go));
   raw->scene_ = &s;
   e.SuspendActivation();

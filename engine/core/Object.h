@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Handle.h"
+#include "engine/core/SmallBlocks.h"
 
 namespace eng {
 
@@ -16,6 +17,12 @@ class Object {
   virtual ~Object() { HandleTable::Unregister(handle_); }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Objects and components come and go with debris and effects: their memory comes from the
+  // small-block lists (engine/core/SmallBlocks.h). Deleting through the virtual destructor hands
+  // back the size of the class that was made.
+  static void* operator new(std::size_t size) { return detail::TakeBlock(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::GiveBlock(p, size); }
 
   Handle handle() const { return handle_; }
   // Stable for the object's life; unique within a run.

@@ -45,8 +45,8 @@ class Routine {
     uint32_t childId = 0;  // Wait::Child: the routine id waited for
     uint32_t pendingChildId = 0;
 
-    // Frames come from free lists by size (routines start and end all the time: gear changes,
-    // falling debris), so a steady game does not go to the heap for them.
+    // Frames come from free lists by size (engine/core/SmallBlocks.h), so a steady game does not
+    // go to the heap for them.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 

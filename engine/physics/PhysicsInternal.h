@@ -98,6 +98,10 @@ struct Wheel {
 };
 
 struct Body {
+  // Falling debris makes and drops bodies all the time: small-block memory, as for components.
+  static void* operator new(std::size_t size) { return eng::detail::TakeBlock(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { eng::detail::GiveBlock(p, size); }
+
   Rigidbody* owner = nullptr;
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
