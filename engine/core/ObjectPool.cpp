@@ -8,13 +8,9 @@ namespace eng {
 namespace detail {
 
 struct PoolCore {
-  struct Parked {
-    Ref<GameObject> copy;
-    Ref<GameObject> tmpl;
-  };
   size_t capacity = 64;
   size_t made = 0;
-  std::vector<Parked> parked;
+  std::vector<Ref<GameObject>> parked;  // each keeps its template in its pool link
 
   // Same tree as the template: as many children at every level, and the template's components
   // first, in order and of the same types. extraOk: the copy may carry components added after
@@ -84,8 +80,19 @@ struct PoolCore {
     go->SetActive(false);  // OnDisable; routines stop with the object
     if (!go->scene_) return false;  // an OnDisable destroyed it after all
     Clear(go, tmpl);
-    parked.push_back({Ref<GameObject>(go), Ref<GameObject>(const_cast<GameObject*>(tmpl))});
+    parked.emplace_back(go);
     return true;
+  }
+
+  // A fresh copy of tmpl linked to this pool.
+  GameObject* Make(const std::shared_ptr<PoolCore>& self, const GameObject* tmpl, const Vec3& position,
+                   const Quat& rotation) {
+    GameObject* go = Instantiate(tmpl, position, rotation);
+    if (!go) return nullptr;
+    ++made;
+    go->poolLink_.pool = self;
+    go->poolLink_.tmpl = tmpl->handle();
+    return go;
   }
 };
 
@@ -96,15 +103,15 @@ ObjectPool::ObjectPool(size_t capacity) : core_(std::make_shared<detail::PoolCor
 ObjectPool::~ObjectPool() {
   // Copies still out hold only a weak link and are destroyed normally from now on.
   for (auto& p : core_->parked)
-    if (GameObject* go = p.copy.get()) Destroy(go);
+    if (GameObject* go = p.get()) Destroy(go);
 }
 
 GameObject* ObjectPool::Take(const GameObject* tmpl, const Vec3& position, const Quat& rotation) {
   if (!tmpl) return nullptr;
   auto& parked = core_->parked;
   for (size_t i = parked.size(); i-- > 0;) {
-    GameObject* copy = parked[i].copy.get();
-    const GameObject* t = parked[i].tmpl.get();
+    GameObject* copy = parked[i].get();
+    const Object* t = copy ? HandleTable::Resolve(copy->poolLink_.tmpl) : nullptr;
     if (copy && t && t != tmpl) continue;
     parked[i] = parked.back();
     parked.pop_back();
@@ -116,27 +123,17 @@ GameObject* ObjectPool::Take(const GameObject* tmpl, const Vec3& position, const
     }
     detail::PoolCore::Restore(copy, tmpl, true);
     copy->transform()->SetPositionAndRotation(position, rotation);
-    copy->poolLink_.tmpl = tmpl->handle();
     if (tmpl->activeSelf()) copy->SetActive(true);
     return copy;
   }
-  GameObject* go = Instantiate(tmpl, position, rotation);
-  if (go) {
-    ++core_->made;
-    go->poolLink_.pool = core_;
-    go->poolLink_.tmpl = tmpl->handle();
-  }
-  return go;
+  return core_->Make(core_, tmpl, position, rotation);
 }
 
 void ObjectPool::Prewarm(const GameObject* tmpl, size_t count) {
   if (!tmpl) return;
   for (size_t i = 0; i < count && core_->parked.size() < core_->capacity; ++i) {
-    GameObject* go = Instantiate(tmpl, Vec3::zero(), Quat::Identity());
+    GameObject* go = core_->Make(core_, tmpl, Vec3::zero(), Quat::Identity());
     if (!go) return;
-    ++core_->made;
-    go->poolLink_.pool = core_;
-    go->poolLink_.tmpl = tmpl->handle();
     if (!core_->Park(go, tmpl)) {
       go->poolLink_ = {};
       Destroy(go);
@@ -147,7 +144,7 @@ void ObjectPool::Prewarm(const GameObject* tmpl, size_t count) {
 
 size_t ObjectPool::parkedCount() const {
   size_t n = 0;
-  for (auto& p : core_->parked) n += p.copy.get() != nullptr;
+  for (auto& p : core_->parked) n += p.get() != nullptr;
   return n;
 }
 
