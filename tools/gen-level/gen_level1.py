@@ -152,6 +152,18 @@ def box(name, pos, scale, color, rot=None, texture=None, children=()):
     return obj(name, mesh("cube", color, texture), children, pos=pos, rot=rot, scale=scale)
 
 
+def model_mesh(node, material=None):
+    """A MeshFilter and MeshRenderer drawing one node of a model (tools/gen-models), with the
+    node's own material unless another is given."""
+    return [comp("MeshFilter", mesh=node), comp("MeshRenderer", materials=[material or node])]
+
+
+def part(name, pos=None, node=None, rot=None, children=(), model="models/Truck"):
+    """An object drawing the node of its own name (or `node`) of a model; the node's mesh is made
+    round this object's origin, so the object keeps its place and has no scale."""
+    return obj(name, model_mesh(model + "#" + (node or name)), children, pos=pos, rot=rot)
+
+
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), amin=None, amax=None):
     return comp("RectTransform", anchorMin=list(amin or anchor), anchorMax=list(amax or anchor), pivot=list(pivot),
                 anchoredPosition=list(pos), sizeDelta=list(size))
@@ -224,12 +236,16 @@ def wheel_collider(n):
     ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
 
 
+# The tyre draws the model's treaded mesh with the two-texture shader, so mud can blend in.
+TYRE_MATERIAL = {"shader": "Blend 2 Textures", "color": [0.9, 0.9, 0.9, 1],
+                 "textures": {"_MainTex": "models/tyre", "_BlendTex": "models/tyre_muddy"}}
+
+
 def wheel_model(n):
     x, z = WHEELS[n]
     return obj(n + "_Model", children=[
-        obj("Tyre", mesh("cylinder", (0.9, 0.9, 0.9, 1), "builtin:tyre"), rot=(0, 0, 90), scale=(1.1, 0.22, 1.1)),
-        obj("Hub", mesh("cylinder", (0.6, 0.6, 0.62, 1)), pos=(0.12 if x > 0 else -0.12, 0, 0), rot=(0, 0, 90),
-            scale=(0.5, 0.02, 0.5)),
+        obj("Tyre", model_mesh("models/Truck#Tyre", TYRE_MATERIAL)),
+        part("Hub", (0.12 if x > 0 else -0.12, 0, 0), "HubR" if x > 0 else "HubL"),
     ], pos=(x, WHEEL_Y - 0.35, z))
 
 
@@ -284,19 +300,21 @@ def truck_prefab():
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
                 engineClipIdle=S("engine_idle"))
     cab = obj("Cab", children=[
-        box("CabBox", (0, 0, 0), (2.4, 1.9, 1.8), TRUCK_RED),
-        box("Roof", (0, 1.0, -0.05), (2.5, 0.12, 1.95), DARK),
-        box("Windscreen", (0, 0.35, 0.905), (2.1, 0.8, 0.02), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowL", (-1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowR", (1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("LampL", (-0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
-        box("LampR", (0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
+        part("CabBox", (0, 0, 0)),
+        part("Roof", (0, 1.0, -0.05)),
+        part("Windscreen", (0, 0.35, 0.905)),
+        part("SideWindowL", (-1.205, 0.35, 0.15)),
+        part("SideWindowR", (1.205, 0.35, 0.15)),
+        part("LampL", (-0.85, -0.6, 0.905)),
+        part("LampR", (0.85, -0.6, 0.905)),
+        part("CabTrim"),
+        part("CabInterior"),
         obj("SteeringWheel", children=[
-            obj("Rim", mesh("cylinder", DARK), scale=(0.45, 0.03, 0.45)),
+            part("Rim"),
         ], pos=(-0.5, 0.05, 0.45), rot=(-60, 0, 0)),
         dashboard(),
-        obj("GearKnob", mesh("sphere", (0.1, 0.1, 0.1, 1)), pos=(-0.05, -0.3, 0.3), scale=(0.08, 0.08, 0.08)),
-        obj("Crank", mesh("cylinder", (0.5, 0.5, 0.5, 1)), pos=(0.15, -0.2, 0.55), scale=(0.05, 0.1, 0.05)),
+        part("GearKnob", (-0.05, -0.3, 0.3)),
+        part("Crank", (0.15, -0.2, 0.55)),
         # Driver (left seat) with the targets his hands, foot and eyes go to.
         figure("Driver", "Driver", [comp("IKControl", rightHandObj=T + "/Cab/Targets/RightHandRest",
                                          RightHandFollow=T + "/Cab/Targets/RightHandFollow",
@@ -326,12 +344,14 @@ def truck_prefab():
         ]),
     ], pos=(0, 1.0, 2.2))
     chassis = obj("Chassis", children=[
-        box("Bed", (0, 0.45, -1.0), (2.3, 0.9, 5.0), TRUCK_RED),
-        box("BedFloor", (0, 0.91, -1.0), (2.1, 0.02, 4.8), (0.35, 0.25, 0.15, 1)),
-        box("Frame", (0, 0.05, 0), (1.2, 0.3, 6.8), DARK),
-        box("Bumper", (0, 0.0, 3.45), (2.4, 0.35, 0.2), DARK),
-        box("Tank", (-1.05, 0.1, 0.9), (0.35, 0.45, 1.0), (0.6, 0.6, 0.62, 1)),
-        box("Winch", (0, 0.25, 3.45), (0.9, 0.3, 0.35), (0.25, 0.25, 0.25, 1), children=[
+        part("Bed", (0, 0.45, -1.0)),
+        part("BedFloor", (0, 0.91, -1.0)),
+        part("Frame", (0, 0.05, 0)),
+        part("Bumper", (0, 0.0, 3.45)),
+        part("Tank", (-1.05, 0.1, 0.9)),
+        part("ExhaustStack"),
+        part("TailLights"),
+        part("Winch", (0, 0.25, 3.45), children=[
             # The crank visual slides back with the winch power (local units are 1/50 m here).
             obj("CrankVisualScale", children=[
                 obj("CrankVisual", mesh("cylinder", (0.85, 0.75, 0.2, 1)) + [comp("VisualCracnk")],

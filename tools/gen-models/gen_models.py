@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Writes the game's models (data/models/*.glb) and their textures (data/textures/models/*.png).
+
+    python3 tools/gen-models/gen_models.py     (from the repository root; needs numpy)
+
+Every part is authored in the engine's frame, in metres, in the space of the prefab object that
+draws it: node "CabBox" of Truck.glb is drawn by the truck's Cab/CabBox object, so its mesh is
+placed round that object's origin. The prefabs name the nodes ("models/Truck#CabBox") and keep
+their objects, names and poses; tools/gen-level writes them. The output is the same on every run.
+"""
+import os
+import sys
+from pathlib import Path
+
+try:
+    import numpy as np
+except ModuleNotFoundError:  # a Python of its own on the path (pyenv) without numpy: use Debian's
+    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3":
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import textures as T  # noqa: E402
+from gltf import Gltf  # noqa: E402
+from shapes import (Shape, blob, cylinder, lathe, merge, quad, rounded_box, tube_between,  # noqa: E402
+                    value_noise3)
+
+ROOT = Path(__file__).resolve().parents[2]
+MODELS = ROOT / "data/models"
+TEX = ROOT / "data/textures/models"
+
+# Linear colours (glTF's base colour factors are linear).
+RED = (0.5, 0.035, 0.02, 1)
+DARK = (0.025, 0.025, 0.028, 1)
+STEEL = (0.55, 0.55, 0.56, 1)
+GREY = (0.2, 0.2, 0.21, 1)
+
+
+def box(size, center=(0, 0, 0), uv_scale=1.0):
+    """A plain box (hard edges), 12 triangles."""
+    h = np.asarray(size, dtype=np.float64) / 2
+    c = np.asarray(center, dtype=np.float64)
+    vs, ns, fs = [], [], []
+    for axis in range(3):
+        for sign in (-1, 1):
+            u, w = [a for a in range(3) if a != axis]
+            base = len(vs)
+            for du, dw in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                p = np.zeros(3)
+                p[axis], p[u], p[w] = sign * h[axis], du * h[u], dw * h[w]
+                vs.append(c + p)
+                nn = np.zeros(3)
+                nn[axis] = sign
+                ns.append(nn)
+            fs += [(base, base + 1, base + 2), (base, base + 2, base + 3)]
+    v, n = np.array(vs), np.array(ns)
+    from shapes import box_uv
+    return Shape(v, n, box_uv(v, n, uv_scale), fs)
+
+
+def rbox(size, center, r=0.04, seg=None, uv=1.0):
+    """A box with rounded edges; small radii get one step round the edge, the smallest none."""
+    if r <= 0.012:
+        return box(size, center, uv)
+    return rounded_box(size, r, seg or (1 if r <= 0.03 else 2), uv).moved(center)
+
+
+def panel(center, right, up, uv_scale=1.0):
+    """A one-sided wall facing along cross(up, right) (an inside lining)."""
+    q = quad(center, right, up, double=False)
+    q.uv = q.uv * uv_scale
+    return q
+
+
+def on_x(s):
+    """A shape built round Y, turned to lie along X."""
+    return s.rotated("z", 90)
+
+
+def over_wheel(arc):
+    """A lathe arc (centred on +Z round Y) turned to arch over a wheel turning round X."""
+    return on_x(arc).rotated("x", -90)
+
+
+def on_z(s):
+    return s.rotated("x", 90)
+
+
+# ---- the truck ---------------------------------------------------------------------------------
+
+WHEEL_R = 0.55
+WHEELS = {"FL": (-1.15, 2.6), "FR": (1.15, 2.6), "ML": (-1.15, -1.0), "MR": (1.15, -1.0), "RL": (-1.15, -2.5),
+          "RR": (1.15, -2.5)}
+WHEEL_Y = -0.6
+CAB = np.array([0, 1.0, 2.2])  # the Cab object, in the truck's space
+
+
+def tyre():
+    """A treaded tyre round X: a closed section of rubber, lugs across the tread."""
+    w = 0.21
+    prof = [(0.3, w), (0.42, w), (0.49, w - 0.01), (0.53, w - 0.035), (WHEEL_R - 0.01, w - 0.07),
+            (WHEEL_R - 0.01, -(w - 0.07)), (0.53, -(w - 0.035)), (0.49, -(w - 0.01)), (0.42, -w), (0.3, -w),
+            (0.3, w)]
+    body = on_x(lathe(prof, 48, uv_around=4.0, smooth_deg=35))
+    lugs = []
+    for k in range(24):
+        for side in (-1, 1):
+            lug = box((0.12, 0.022, 0.085), (0, 0, 0), uv_scale=4.0).rotated("y", side * 18)
+            lug = lug.moved((side * 0.075, WHEEL_R, 0)).rotated("x", k * 15 + (7.5 if side > 0 else 0))
+            lugs.append(lug)
+    return merge(body, *lugs)
+
+
+def rim(outward):
+    """Rim, dish and hub with nuts, the face towards `outward` (+1 right side, -1 left)."""
+    prof = [(r, y - 0.06) for r, y in [(0.0, 0.1), (0.07, 0.1), (0.09, 0.075), (0.12, 0.06), (0.22, 0.04),
+                                       (0.27, 0.07), (0.3, 0.12), (0.31, 0.12), (0.31, 0.1), (0.3, -0.3)]]
+    disc = lathe(prof, 32, smooth_deg=30)
+    nuts = [cylinder(0.018, 0.03, 6).moved((0.11 * np.sin(a), 0.015, 0.11 * np.cos(a)))
+            for a in np.radians(np.arange(8) * 45)]
+    s = on_x(merge(disc, *nuts))  # the lathe's +Y (the face) turns to -X: the left side
+    return s if outward < 0 else s.mirrored_x()
+
+
+def cab_parts():
+    """The cab in its own space (Cab object at the origin)."""
+    lower = rbox((2.4, 0.9, 1.8), (0, -0.5, 0), r=0.1, uv=0.5)
+    a_pillars = [rbox((0.1, 1.0, 0.1), (s * 1.13, 0.42, 0.84), r=0.03) for s in (-1, 1)]
+    rear_quarters = [rbox((0.1, 1.0, 0.5), (s * 1.13, 0.42, -0.65), r=0.03) for s in (-1, 1)]
+    rear_wall = rbox((2.3, 1.0, 0.08), (0, 0.42, -0.86), r=0.03)
+    header = rbox((2.3, 0.12, 0.1), (0, 0.86, 0.84), r=0.03)
+    side_headers = [rbox((0.1, 0.12, 1.3), (s * 1.13, 0.86, 0.2), r=0.03) for s in (-1, 1)]
+    door_panels = [rbox((0.03, 0.7, 0.95), (s * 1.205, -0.48, 0.25), r=0.015) for s in (-1, 1)]
+    body = merge(lower, *a_pillars, *rear_quarters, rear_wall, header, *side_headers, *door_panels)
+    roof = merge(rbox((2.38, 0.1, 1.86), (0, -0.04, 0.05), r=0.05, uv=0.5),
+                 rbox((1.2, 0.08, 0.25), (0, 0.04, 0.7), r=0.03))  # roof cap and the air deflector's foot
+    glass_front = quad((0, 0, 0), (1.08, 0, 0), (0, 0.43, 0))
+    glass_side = quad((0, 0, 0), (0, 0, 0.58), (0, 0.43, 0))
+    lamp = on_z(merge(cylinder(0.13, 0.05, 20), cylinder(0.09, 0.07, 16).moved((0, 0.01, 0))))
+    trim = []
+    for s in (-1, 1):
+        trim += [tube_between((s * 1.18, 0.2, 0.84), (s * 1.42, 0.35, 0.86), 0.018, seg=6),
+                 tube_between((s * 1.18, 0.7, 0.84), (s * 1.42, 0.62, 0.86), 0.018, seg=6),
+                 rbox((0.05, 0.42, 0.2), (s * 1.45, 0.48, 0.86), r=0.02),              # mirror head
+                 rbox((0.55, 0.05, 0.28), (s * 1.18, -1.05, -0.62), r=0.015),          # step
+                 rbox((0.03, 0.03, 0.16), (s * 1.23, -0.3, -0.1), r=0.01),             # door handle
+                 on_z(cylinder(0.16, 0.03, 20)).moved((s * 0.85, -0.6, 0.9))]          # lamp bezel
+        # Front fender flare over the wheel under the cab's edge.
+        flare = lathe([(0.66, 0.24), (0.7, 0.24), (0.7, -0.24), (0.66, -0.24)], 14, arc=(-70, 70))
+        trim.append(over_wheel(flare).moved((s * 1.15, -1.6, 0.4)))
+    grille = [rbox((0.95, 0.55, 0.05), (0, -0.5, 0.9), r=0.02)]
+    grille += [rbox((0.9, 0.04, 0.05), (0, -0.7 + k * 0.1, 0.93), r=0.015) for k in range(5)]
+    trim += grille
+    # Inside: dashboard, seats, floor and linings where the outer shell turns its back.
+    inside = [rbox((2.2, 0.36, 0.42), (0, -0.14, 0.64), r=0.06, uv=2.0),
+              rbox((0.3, 0.3, 0.25), (0, -0.5, 0.45), r=0.04)]
+    for x in (-0.5, 0.5):
+        inside += [rbox((0.52, 0.13, 0.5), (x, -0.56, -0.32), r=0.05, uv=2.0),
+                   rbox((0.5, 0.72, 0.12), (x, -0.12, -0.6), r=0.05, uv=2.0).rotated("x", 0),
+                   rbox((0.3, 0.18, 0.1), (x, 0.34, -0.62), r=0.04, uv=2.0)]              # head rest
+    inside += [panel((0, -0.9, 0), (1.15, 0, 0), (0, 0, 0.88)),                       # floor, facing up
+               panel((0, 0.9, 0), (-1.15, 0, 0), (0, 0, 0.88)),                       # roof lining, down
+               panel((0, 0.0, -0.81), (-1.12, 0, 0), (0, 0.9, 0)),                     # back wall
+               panel((-1.07, -0.5, 0), (0, 0, -0.88), (0, 0.43, 0)),                  # left door lining
+               panel((1.07, -0.5, 0), (0, 0, 0.88), (0, 0.43, 0))]                    # right door lining
+    steering = merge(lathe([(0.2 + 0.022 * np.cos(t), 0.022 * np.sin(t)) for t in np.linspace(np.pi / 2, np.pi / 2 + 2 * np.pi, 13)], 32, smooth_deg=60),
+                     cylinder(0.05, 0.06, 12),
+                     *[tube_between((0, 0, 0), (0.19 * np.sin(a), 0, 0.19 * np.cos(a)), 0.015, seg=6)
+                       for a in np.radians([90, 210, 330])],
+                     tube_between((0, -0.03, 0), (0, -0.5, 0), 0.03, seg=8))
+    knob = merge(lathe([(0.0, 0.04), (0.03, 0.03), (0.04, 0.0), (0.03, -0.03), (0.012, -0.04), (0.012, -0.32), (0.0, -0.32)], 12, smooth_deg=50))
+    crank = merge(cylinder(0.03, 0.08, 10), tube_between((0, 0.04, 0), (0.12, 0.04, 0), 0.012, seg=6),
+                  cylinder(0.018, 0.09, 8).moved((0.12, 0.08, 0)))
+    return body, roof, glass_front, glass_side, lamp, merge(*trim), merge(*inside), steering, knob, crank
+
+
+def chassis_parts():
+    """Frame, running gear and bed in the truck's space (Chassis at the origin)."""
+    frame = [rbox((0.1, 0.26, 6.7), (s * 0.45, 0.05, -0.05), r=0.02, uv=1.0) for s in (-1, 1)]
+    frame += [rbox((0.8, 0.14, 0.08), (0, 0.05, z), r=0.02) for z in (3.2, 1.8, 0.4, -1.7, -3.3)]
+    for _, (x, z) in WHEELS.items():
+        if x > 0:
+            continue
+        y = WHEEL_Y
+        frame.append(on_x(cylinder(0.065, 1.95, 12)).moved((0, y, z)))                   # axle
+        frame.append(on_x(lathe([(0.0, 0.16), (0.12, 0.12), (0.17, 0.0), (0.12, -0.12), (0.0, -0.16)], 14)).moved((0, y, z)))
+        for s in (-1, 1):
+            for k, ln in enumerate((1.2, 1.0, 0.8)):                                   # leaf springs
+                frame.append(rbox((0.09, 0.03, ln), (s * 0.6, y + 0.1 + k * 0.035, z), r=0.01))
+            frame.append(tube_between((s * 0.6, y + 0.07, z + 0.15), (s * 0.45, -0.08, z + 0.3), 0.03, seg=8))  # shock
+        if z < 0:  # mudguards over the rear pair
+            for s in (-1, 1):
+                guard = lathe([(0.64, 0.23), (0.67, 0.23), (0.67, -0.23), (0.64, -0.23)], 12, arc=(-60, 60))
+                frame.append(over_wheel(guard).moved((s * 1.15, y, z)))
+    bed = [rbox((2.3, 0.3, 5.0), (0, 0.75, -1.0), r=0.04, uv=0.5)]                       # sill under the floor
+    for s in (-1, 1):
+        bed.append(rbox((0.07, 0.5, 5.0), (s * 1.115, 1.16, -1.0), r=0.025, uv=0.5))     # side walls
+        bed += [rbox((0.09, 0.56, 0.09), (s * 1.115, 1.16, z), r=0.02) for z in (1.45, 0.2, -1.0, -2.2, -3.45)]
+        bed.append(rbox((0.05, 0.45, 5.0), (s * 1.12, 0.35, -1.0), r=0.015, uv=0.5))     # skirt
+    bed.append(rbox((2.3, 0.5, 0.07), (0, 1.16, -3.47), r=0.025, uv=0.5))                # tailgate
+    bed.append(rbox((2.3, 1.0, 0.08), (0, 1.4, 1.47), r=0.03, uv=0.5))                    # headboard
+    floor = box((2.16, 0.02, 4.86), (0, 0.0, 0), uv_scale=0.5)
+    floor.uv = np.stack([(floor.v[:, 0] + 1.08) / 2.16, -floor.v[:, 2] / 1.2], axis=1)
+    bumper = merge(rbox((2.45, 0.32, 0.22), (0, 0, 0), r=0.05),
+                   *[on_x(lathe([(0.05, 0.04), (0.05, -0.04)], 10)).moved((s * 0.85, -0.05, 0.14)) for s in (-1, 1)])
+    tank = merge(on_z(cylinder(0.22, 0.95, 20, uv_around=2)),
+                 *[on_z(cylinder(0.228, 0.04, 20)).moved((0, 0, z)) for z in (-0.3, 0.3)],
+                 cylinder(0.05, 0.06, 10).moved((0, 0.23, 0.3)))
+    winch = merge(on_x(cylinder(0.11, 0.62, 16)), *[rbox((0.04, 0.3, 0.3), (s * 0.33, 0, 0), r=0.02) for s in (-1, 1)],
+                  on_x(cylinder(0.08, 0.25, 12)).moved((0.5, 0.0, -0.05)))
+    stack = merge(tube_between((1.05, 0.15, 1.2), (1.05, 2.72, 1.2), 0.075, seg=14),
+                  tube_between((1.05, 0.2, 1.2), (0.55, 0.1, 1.3), 0.07, seg=10),
+                  cylinder(0.1, 0.7, 14, caps=False).moved((1.05, 1.55, 1.2)))
+    tails = merge(*[rbox((0.22, 0.12, 0.04), (s * 0.95, 0.55, -3.52), r=0.02) for s in (-1, 1)])
+    return merge(*frame), merge(*bed), floor, bumper, tank, winch, stack, tails
+
+
+def truck(g):
+    paint = g.material("Paint", RED, 0.3, 0.45, tex="paint")
+    dark = g.material("Trim", DARK, 0.2, 0.6, tex="metal")
+    steel = g.material("Steel", STEEL, 1.0, 0.35, tex="metal")
+    glass = g.material("Glass", (0.35, 0.45, 0.5, 0.4), 0.0, 0.05, tex="glass", alpha="BLEND", double=True)
+    lamp = g.material("Headlight", (1, 0.95, 0.8, 1), 0.0, 0.2, emissive=(1.0, 0.92, 0.7))
+    tail = g.material("TailLight", (0.8, 0.05, 0.03, 1), 0.0, 0.3, emissive=(0.9, 0.05, 0.02))
+    cloth = g.material("Seat", GREY, 0.0, 0.9, tex="fabric")
+    wood = g.material("Planks", (1, 1, 1, 1), 0.0, 0.85, tex="planks")
+    rubber = g.material("Tyre", (1, 1, 1, 1), 0.0, 0.9, tex="tyre", normal="tyre_normal")
+    body, roof, gfront, gside, headlamp, trim, inside, steering, knob, crank = cab_parts()
+    frame, bed, floor, bumper, tank, winch, stack, tails = chassis_parts()
+
+    def at(name, shape, mat, origin, tangents=False):
+        g.part(name, shape.moved(-np.asarray(origin, dtype=np.float64)), mat, tangents=tangents)
+    # Cab parts, each round its own object's origin in the cab's space.
+    at("CabBox", body, paint, (0, 0, 0))
+    at("Roof", roof, paint, (0, 0.0, 0))
+    at("Windscreen", gfront.moved((0, 0.37, 0.845)), glass, (0, 0.35, 0.905))
+    at("SideWindowL", gside.moved((-1.13, 0.38, 0.2)), glass, (-1.205, 0.35, 0.15))
+    at("SideWindowR", gside.moved((1.13, 0.38, 0.2)), glass, (1.205, 0.35, 0.15))
+    at("LampL", headlamp.moved((-0.85, -0.6, 0.92)), lamp, (-0.85, -0.6, 0.905))
+    at("LampR", headlamp.moved((0.85, -0.6, 0.92)), lamp, (0.85, -0.6, 0.905))
+    at("CabTrim", trim, dark, (0, 0, 0))
+    at("CabInterior", inside, cloth, (0, 0, 0))
+    at("Rim", steering, dark, (0, 0, 0))
+    at("GearKnob", knob, dark, (0, 0, 0))
+    at("Crank", crank, steel, (0, 0, 0))
+    # Chassis parts, in the truck's space round their objects.
+    at("Frame", frame, dark, (0, 0.05, 0))
+    at("Bed", bed, paint, (0, 0.45, -1.0))
+    at("BedFloor", floor, wood, (0, 0, 0))
+    at("Bumper", bumper, dark, (0, 0, 0))
+    at("Tank", tank, steel, (0, 0, 0))
+    at("Winch", winch, dark, (0, 0, 0))
+    at("ExhaustStack", stack, steel, (0, 0, 0))
+    at("TailLights", tails, tail, (0, 0, 0))
+    at("Tyre", tyre(), rubber, (0, 0, 0), tangents=True)
+    at("HubL", rim(-1), steel, (0, 0, 0))
+    at("HubR", rim(1), steel, (0, 0, 0))
+    return g
+
+
+# ---- output --------------------------------------------------------------------------------------
+
+def write_textures():
+    TEX.mkdir(parents=True, exist_ok=True)
+    tyre_rgba, tread_height = T.tread()
+    for name, img in [("paint", T.paint()), ("metal", T.metal()), ("tyre", tyre_rgba),
+                      ("tyre_muddy", T.tyre_muddy(tyre_rgba)), ("tyre_normal", T.normal_from_height(tread_height, 3.0)),
+                      ("glass", T.glass()), ("planks", T.planks()), ("fabric", T.fabric())]:
+        T.write(TEX / (name + ".png"), img)
+
+
+def main():
+    MODELS.mkdir(parents=True, exist_ok=True)
+    write_textures()
+    g = truck(Gltf())
+    g.write(MODELS / "Truck.glb")
+    print("Truck.glb: %d triangles" % g.triangles)
+
+
+if __name__ == "__main__":
+    main()
