@@ -15,6 +15,7 @@ import math
 import random
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -158,10 +159,10 @@ def model_mesh(node, material=None):
     return [comp("MeshFilter", mesh=node), comp("MeshRenderer", materials=[material or node])]
 
 
-def part(name, pos=None, node=None, rot=None, children=(), model="models/Truck"):
+def part(name, pos=None, node=None, rot=None, children=(), model="models/Truck", scale=None):
     """An object drawing the node of its own name (or `node`) of a model; the node's mesh is made
-    round this object's origin, so the object keeps its place and has no scale."""
-    return obj(name, model_mesh(model + "#" + (node or name)), children, pos=pos, rot=rot)
+    round this object's origin, so the object keeps its place (and has no scale unless asked)."""
+    return obj(name, model_mesh(model + "#" + (node or name)), children, pos=pos, rot=rot, scale=scale)
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), amin=None, amax=None):
@@ -583,15 +584,26 @@ def course_dir(c, i):
     return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
 
 
+# Tree models (tools/gen-models): the kind follows the tree's name, so the level's random stream
+# (and so every other placement) stays as it was. Their crowns' leaf textures, for the snow shader.
+TREE_KINDS = ("Spruce", "Birch", "Broadleaf")
+CROWN_TEXTURES = {"models/Spruce#Crown": "models/needles", "models/Birch#Crown": "models/leaves",
+                  "models/Broadleaf#Crown": "models/leaves"}
+
+
+def tree_kind(name):
+    return TREE_KINDS[zlib.crc32(name.encode()) % len(TREE_KINDS)]
+
+
 def tree(name, x, z, rng, scale=1.0):
     y = ground_y(x, z)
     h = 6.0 * scale
+    kind = tree_kind(name)
+    s = (scale, scale, scale)
     return obj(name, [comp("CapsuleCollider", isTrigger=True, radius=0.55, height=h, center=[0, h / 2, 0]),
                       comp("TreeDetector")], [
-        obj("Trunk", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, h * 0.35, 0),
-            scale=(0.45 * scale, h * 0.35, 0.45 * scale)),
-        obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, h * 0.78, 0),
-            scale=(3.2 * scale, 4.2 * scale, 3.2 * scale)),
+        part("Trunk", None, "Trunk", model="models/" + kind, scale=s),
+        part("Crown", None, "Crown", model="models/" + kind, scale=s),
     ], pos=(x, y - 0.2, z), rot=(0, rng.uniform(0, 360), 0), tag="Tree")
 
 
@@ -601,10 +613,8 @@ def rigid_tree_template():
                       comp("CapsuleCollider", radius=0.45, height=6, center=[0, 3, 0]),
                       comp("HingeJoint", anchor=[0, 0, 0], axis=[1, 0, 0], useLimits=True,
                            limits={"min": -12, "max": 12})], [
-            obj("TrunkMesh", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, 2.1, 0),
-                scale=(0.45, 2.1, 0.45)),
-            obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, 4.7, 0),
-                scale=(3.2, 4.2, 3.2)),
+            part("TrunkMesh", None, "Trunk", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
+            part("Crown", None, "Crown", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
         ]),
     ], tag="Tree", active=False)
 

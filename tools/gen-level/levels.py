@@ -197,7 +197,7 @@ def snowy_rock(name, x, z, rng):
     pos, scale, yaw = (x, g1.ground_y(x, z) + s * 0.25, z), (s, s * 0.75, s * 1.2), rng.uniform(0, 360)
     cover = rng.uniform(4, 9)
     if weather:
-        return weather.snow_cover(name, pos, scale, cover_time=cover, yaw=yaw)
+        return weather.snow_cover(name, pos, scale, mesh=extras.rock_model(name), cover_time=cover, yaw=yaw)
     return obj(name, mesh("sphere", (0.5, 0.5, 0.52, 1)) + [comp("CoverAPI", coverTime=cover, autoStart=True)],
                pos=pos, rot=(0, yaw, 0), scale=scale)
 
@@ -208,6 +208,9 @@ def snow_the_materials(o):
         if ch.get("name") == "Crown":
             for c in ch.get("components", []):
                 if c["type"] == "MeshRenderer":
+                    # A model's crown keeps its leaf cut-out by blending (queue 3000) under the snow.
+                    c["materials"] = [{"textures": {"_MainTex": g1.CROWN_TEXTURES[m]}, "renderQueue": 3000}
+                                      if isinstance(m, str) else m for m in c["materials"]]
                     for m in c["materials"]:
                         m["shader"] = "Snow"
                         m["colors"] = {"_SnowColor": [0.95, 0.97, 1, 1]}

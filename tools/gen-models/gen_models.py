@@ -258,6 +258,130 @@ def truck(g):
     return g
 
 
+# ---- trees, rocks, logs --------------------------------------------------------------------------
+# Trees stand on their origin, trunk up +Y, about 7 to 9 m tall; a level scales them. Each has a
+# "Trunk" node (bark, with its branches) and a "Crown" node (alpha-cut cards, vertex colours
+# darker inside the crown).
+
+def trunk(profile, seg, bark_tile):
+    t = lathe(profile, seg, uv_around=2.0, smooth_deg=50)
+    t.uv[:, 1] *= bark_tile
+    return t
+
+
+def shade_inside(cards, centre, radius):
+    """Darker cards deep in the crown, as little light gets there."""
+    d = np.linalg.norm((cards.v - np.asarray(centre)) / np.asarray(radius), axis=1)
+    k = np.clip(0.55 + 0.45 * d, 0.55, 1.0)
+    cards.col = np.stack([k, k, k, np.ones_like(k)], axis=1)
+    return cards
+
+
+def spruce():
+    stem = trunk([(0.0, 8.6), (0.03, 8.5), (0.17, 2.0), (0.24, 0.35), (0.33, 0.0), (0.0, 0.0)], 10, 0.5)
+    cards = []
+    for k in range(15):
+        y = 1.6 + k * 0.46
+        reach = 2.3 * (1 - k / 15) ** 0.9 + 0.4
+        for j in range(7):
+            a = np.radians(j * 360 / 7 + (25 if k % 2 else 0) + k * 7)
+            d = np.array([np.sin(a), 0, np.cos(a)])
+            side = np.array([np.cos(a), 0, -np.sin(a)])
+            droop = np.array([0, -0.25 * reach, 0])
+            centre = d * (reach / 2 + 0.1) + np.array([0, y, 0]) + droop / 2
+            up = (d * reach + droop) / 2                      # the twig runs out along v
+            right = (side * np.cos(0.6) + np.array([0, 0.55, 0])) * (0.35 + 0.3 * reach)
+            cards.append(quad(centre, right, up))
+    top = [quad((0, 8.4, 0), (0.35, 0, 0), (0, 0.55, 0)), quad((0, 8.4, 0), (0, 0, 0.35), (0, 0.55, 0))]
+    crown = shade_inside(merge(*cards, *top), (0, 4.5, 0), (2.6, 4.5, 2.6))
+    return stem, crown
+
+
+def leafy(seed, stem_profile, branches, centre, radii, cards_n, size, atlas_u):
+    rng = np.random.default_rng(seed)
+    stem = trunk(stem_profile, 10, 0.5)
+    limbs = []
+    for k in range(branches):
+        a = 2 * np.pi * k / branches + rng.uniform(-0.3, 0.3)
+        y0 = stem_profile[-2][1] * 0 + rng.uniform(0.45, 0.75) * centre[1]
+        ln = rng.uniform(0.7, 1.0) * max(radii[0], radii[2])
+        end = np.array([np.sin(a) * ln, y0 + ln * rng.uniform(0.6, 1.0), np.cos(a) * ln])
+        limbs.append(tube_between((0, y0, 0), end, 0.07, 0.025, seg=6))
+        mid = (np.array([0, y0, 0]) + end) / 2
+        twig_end = mid + np.array([np.sin(a + 0.8), 0.6, np.cos(a + 0.8)]) * ln * 0.5
+        limbs.append(tube_between(mid, twig_end, 0.035, 0.015, seg=5))
+    for lm in limbs:
+        lm.uv *= np.array([1.0, 0.5])
+    cards = []
+    for _ in range(cards_n):
+        p = rng.normal(size=3)
+        p /= np.linalg.norm(p)
+        p = np.asarray(centre) + p * np.asarray(radii) * rng.uniform(0.35, 1.0) ** 0.5
+        n = rng.normal(size=3)
+        n /= np.linalg.norm(n)
+        r = np.cross(n, [0, 1, 0] if abs(n[1]) < 0.9 else [1, 0, 0])
+        r /= np.linalg.norm(r)
+        u = np.cross(r, n)
+        sz = size * rng.uniform(0.8, 1.2)
+        cards.append(quad(p, r * sz / 2, u * sz / 2, uv0=(atlas_u, 0), uv1=(atlas_u + 0.5, 1)))
+    crown = shade_inside(merge(*cards), centre, radii)
+    return merge(stem, *limbs), crown
+
+
+def birch():
+    return leafy(21, [(0.0, 8.2), (0.03, 8.1), (0.12, 3.0), (0.17, 0.3), (0.2, 0.0), (0.0, 0.0)], 5,
+                 (0, 6.0, 0), (1.7, 2.2, 1.7), 48, 1.2, 0.5)
+
+
+def broadleaf():
+    return leafy(22, [(0.0, 6.0), (0.06, 5.9), (0.2, 3.0), (0.3, 0.4), (0.4, 0.0), (0.0, 0.0)], 6,
+                 (0, 5.4, 0), (2.8, 2.2, 2.8), 72, 1.6, 0.0)
+
+
+def tree(g, kind, make, bark_tex):
+    bark = g.material(kind + "Bark", (1, 1, 1, 1), 0.0, 0.9, tex=bark_tex)
+    leaf_tex = "needles" if kind == "Spruce" else "leaves"
+    leaves = g.material(kind + "Leaves", (1, 1, 1, 1), 0.0, 0.8, tex=leaf_tex, alpha="MASK", cutoff=0.5, double=True)
+    stem, crown = make()
+    g.part("Trunk", stem, bark)
+    g.part("Crown", crown, leaves)
+    return g
+
+
+def rock(g, k):
+    n1, n2 = value_noise3(100 + k, 1.6), value_noise3(200 + k, 5.0)
+    stretch = [(1.0, 0.8, 1.0), (1.15, 0.7, 0.9), (0.9, 0.95, 1.0), (1.1, 0.75, 1.1)][k - 1]
+    s = blob(np.array(stretch) * 0.5, lambda p: 1 + 0.28 * n1(p) + 0.07 * n2(p), subdiv=3, uv_scale=0.7,
+             flat_bottom=-0.28)
+    mat = g.material("Rock", (1, 1, 1, 1), 0.0, 0.85, tex="rock")
+    g.part("Rock", s, mat)
+    return g
+
+
+def log_shape(radius=0.21, length=3.2):
+    """A log along Y: bark round it (the upper three quarters of the "log" texture) and cut ends
+    (its lower left corner)."""
+    h = length / 2
+    side = lathe([(radius, h - 0.02), (radius, -h + 0.02)], 14, uv_around=1.0)
+    side.uv = np.stack([side.uv[:, 0], side.uv[:, 1] / length * 0.75], axis=1)
+    ends = []
+    for sign in (1, -1):
+        cap = lathe([(0.0, sign * h), (radius * 0.93, sign * h), (radius, sign * (h - 0.02))], 14, smooth_deg=20)
+        cap.uv = np.stack([0.125 + cap.v[:, 0] / radius * 0.12, 0.875 + cap.v[:, 2] / radius * 0.12], axis=1)
+        ends.append(cap)
+    return merge(side, *ends)
+
+
+def logs(g):
+    mat = g.material("Log", (1, 1, 1, 1), 0.0, 0.9, tex="log")
+    g.part("Log", log_shape(), mat)
+    # A stack of the same logs, as one mesh, for yards and verges.
+    stack = [log_shape().rotated("x", 90).moved((x, y, 0))
+             for x, y in [(-0.42, 0.22), (0, 0.22), (0.42, 0.22), (-0.21, 0.58), (0.21, 0.58), (0, 0.94)]]
+    g.part("LogStack", merge(*stack), mat)
+    return g
+
+
 # ---- output --------------------------------------------------------------------------------------
 
 def write_textures():
@@ -265,16 +389,24 @@ def write_textures():
     tyre_rgba, tread_height = T.tread()
     for name, img in [("paint", T.paint()), ("metal", T.metal()), ("tyre", tyre_rgba),
                       ("tyre_muddy", T.tyre_muddy(tyre_rgba)), ("tyre_normal", T.normal_from_height(tread_height, 3.0)),
-                      ("glass", T.glass()), ("planks", T.planks()), ("fabric", T.fabric())]:
+                      ("glass", T.glass()), ("planks", T.planks()), ("fabric", T.fabric()),
+                      ("bark_spruce", T.bark(kind="spruce")), ("bark_birch", T.bark(kind="birch")),
+                      ("bark_broadleaf", T.bark(kind="broadleaf")), ("needles", T.needles()), ("leaves", T.leaf_atlas()),
+                      ("rock", T.rock()), ("log", T.log_atlas())]:
         T.write(TEX / (name + ".png"), img)
 
 
 def main():
     MODELS.mkdir(parents=True, exist_ok=True)
     write_textures()
-    g = truck(Gltf())
-    g.write(MODELS / "Truck.glb")
-    print("Truck.glb: %d triangles" % g.triangles)
+    out = [("Truck", truck(Gltf())),
+           ("Spruce", tree(Gltf(), "Spruce", spruce, "bark_spruce")),
+           ("Birch", tree(Gltf(), "Birch", birch, "bark_birch")),
+           ("Broadleaf", tree(Gltf(), "Broadleaf", broadleaf, "bark_broadleaf")),
+           ("Log", logs(Gltf()))] + [("Rock%d" % k, rock(Gltf(), k)) for k in range(1, 5)]
+    for name, g in out:
+        g.write(MODELS / (name + ".glb"))
+        print("%s.glb: %d triangles" % (name, g.triangles))
 
 
 if __name__ == "__main__":

@@ -58,7 +58,9 @@ def views():
         "truck_behind": [camera((-4.5, 3.0, -9.5), (10, 25, 0)), truck()],
         "trailer": [camera((-9, 3.5, -12), (12, 35, 0)), truck("prefabs/TimberTruck")],
         "forest": [camera((0, 2.2, -4), (2, 0, 0))] + forest,
-        "rocks": [camera((0, 1.6, -2.5), (12, 0, 0))] + rocks + [model("Logs", "models/LogStack", (5, 0, 10), yaw=70)],
+        "rocks": [camera((0, 1.6, -2.5), (12, 0, 0))] + rocks + [{"name": "Logs", "position": [3, 0, 9], "rotation": [0, 70, 0],
+                                                     "components": [{"type": "MeshFilter", "mesh": "models/Log#LogStack"},
+                                                                    {"type": "MeshRenderer", "materials": ["models/Log#LogStack"]}]}],
         # The driver's eye in the cab: the head camera's place, looking ahead.
         "head": [camera((-0.5, 2.17, 2.2), (6, 0, 0)), truck()],
     }

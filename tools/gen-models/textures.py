@@ -176,21 +176,21 @@ def needles(size=256, seed=9):
     alpha = np.zeros((size, size))
     shade = np.zeros((size, size))
     # Several sprays across the tile, each a twig with needles angled forward.
-    for cx in (0.18, 0.5, 0.82):
+    for cx in (0.12, 0.37, 0.63, 0.88):
         twig = np.abs(x - cx) < 0.008
         alpha[twig & (y > 0.04) & (y < 0.96)] = 1
         shade[twig] = 0.2
-        for k in range(60):
-            t = rng.uniform(0.06, 0.94)
+        for k in range(110):
+            t = rng.uniform(0.04, 0.96)
             side = -1 if k % 2 else 1
-            ln = 0.11 * (1 - abs(t - 0.5))
+            ln = 0.12 * (1 - 0.8 * abs(t - 0.5))
             ang = np.radians(rng.uniform(50, 70))
             px, py = cx + side * np.sin(ang) * ln, t - np.cos(ang) * ln
             # Distance to the segment from (cx, t) to (px, py).
             ax, ay = px - cx, py - t
             w = np.clip(((x - cx) * ax + (y - t) * ay) / (ax * ax + ay * ay), 0, 1)
             d = np.hypot(x - cx - w * ax, y - t - w * ay)
-            on = d < 0.004
+            on = d < 0.006
             alpha[on] = 1
             shade[on] = np.maximum(shade[on], rng.uniform(0.4, 1.0))
     c = mix((0.05, 0.17, 0.08), (0.16, 0.33, 0.15), shade)
@@ -219,3 +219,15 @@ def fabric(size=128, seed=12):
     n = tiling_noise(size, 8, seed, 2)
     v = 0.75 + 0.15 * weave + 0.1 * n
     return rgba(np.stack([v, v, v], axis=2))
+
+
+def log_atlas(size=256):
+    """Bark over the upper three quarters, a cut end in the lower left quarter square."""
+    out = np.zeros((size, size, 4))
+    b = bark(size, 13, "broadleaf")
+    out[: size * 3 // 4] = b[: size * 3 // 4]
+    q = size // 4
+    e = end_grain(q * 4, 14)[::4, ::4]
+    out[size * 3 // 4:, :q] = e
+    out[size * 3 // 4:, q:] = b[: q, q:]
+    return out
