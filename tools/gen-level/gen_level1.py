@@ -283,6 +283,20 @@ def figure(name, tag, comps, children, pos, height, cloth):
     return obj(name, [comp("Animator", height=height, clothColor=list(cloth))] + comps, children, pos=pos, tag=tag)
 
 
+# The engine bank's bands: the rpm each loop of tools/gen-sounds was made at (its firing rate x 20).
+ENGINE_BANDS = (("idle", 840), ("low", 1440), ("mid", 2100), ("high", 2880))
+
+
+def engine_sound():
+    """The engine heard from under the cab: eight loops cross-faded by revolutions and gas, a turbo
+    and exhaust pops (game/vehicle/EngineSoundBank)."""
+    return obj("EngineSound", [comp("EngineSoundBank",
+                                    loopsOn=[S("engine_%s_on" % b) for b, _ in ENGINE_BANDS],
+                                    loopsOff=[S("engine_%s_off" % b) for b, _ in ENGINE_BANDS],
+                                    bandRPM=[r for _, r in ENGINE_BANDS], turboClip=S("turbo"),
+                                    popClips=[S("exhaust_pop1"), S("exhaust_pop2")])], pos=(0, 0.4, 2.4))
+
+
 def truck_prefab():
     T = "Truck"
     body_collider = comp("BoxCollider", center=[0, 0.55, 0], size=[2.4, 1.3, 7.0])
@@ -299,7 +313,9 @@ def truck_prefab():
                 highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=30000, antiRollRearHorizontal=30000,
                 maxEngineRPM=3200, minEngineRPM=700,
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
-                engineClipIdle=S("engine_idle"))
+                engineClipIdle=S("engine_idle"),
+                # Its own three engine sources stay silent: the EngineSound bank is the engine heard.
+                minEngineSoundVolume=0, maxEngineSoundVolume=0)
     cab = obj("Cab", children=[
         part("CabBox", (0, 0, 0)),
         part("Roof", (0, 1.0, -0.05)),
@@ -367,6 +383,7 @@ def truck_prefab():
         obj("COM", pos=(0, -0.2, 0.2)),
         chassis,
         cab,
+        engine_sound(),
         obj("HookPoint", [comp("AudioSource", clip=S("winch_motor"), loop=True, playOnAwake=False, volume=0.7,
                                spatialBlend=0)], pos=(0, 0.3, 3.6), tag="HookPoint"),
         obj("Exhaust", [comp("ParticleSystem", materials=[{"shader": "Particles/Alpha Blended",
