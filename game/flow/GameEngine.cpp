@@ -191,14 +191,9 @@ void GameEngine::FinishStage() {
   Show(reloadObj, false);
 
   LevelNo = SceneIndex() - 1;
-  if (Stage + 1 < MaxStage) {
-    // Never lowers: replaying an earlier stage keeps the stages already opened.
-    const std::string key = keys::LevelKey(LevelNo);
-    if (PlayerPrefs::GetInt(key) < Stage + 1) PlayerPrefs::SetInt(key, Stage + 1);
-  } else {
-    const std::string next = keys::LevelKey(LevelNo + 1);
-    if (!PlayerPrefs::HasKey(next)) PlayerPrefs::SetInt(next, 0);
-  }
+  // Never lowers: replaying an earlier stage keeps the stages already opened.
+  if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
+  else flow::OpenProgress(LevelNo + 1, 0);
   StartCoroutine(finwaitersingle());
 }
 
@@ -248,8 +243,11 @@ void GameEngine::MakeItDouble() {
 }
 
 eng::Routine GameEngine::finwaiter() {
+  // One collect per finish: a second tap would pay the reward again and extend the labels again.
+  if (collected_) co_return;
   int price = 0, reward = 0;
   if (!Reward(price, reward)) co_return;
+  collected_ = true;
   PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
   co_await eng::WaitForSecondsRealtime{0.5f};
   if (pricet) pricet->text = "+ " + std::to_string(price) + " " + pricet->text;

@@ -294,6 +294,13 @@ TEST_F(LevelTest, RewardTallyAndMakeItDouble) {
   ge->MakeItDouble();
   ge->MakeItDouble();
   EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
+
+  // Collect tapped again: one collect per finish, the labels are extended once.
+  ge->StartCoroutine(ge->finwaiter());
+  Run(1.f);
+  EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
 }
 
 TEST_F(LevelTest, RewardWithoutAPriceForTheStageIsLoggedNotAdded) {
