@@ -752,8 +752,9 @@ def canvas(options_panel):
             obj("GearStart", [rect((45, 100), (10, 10))]),
             obj("GearEnd", [rect((45, -110), (10, 10))]),
         ]),
+        # The overheating hint slides down the lever (210 px) in under two seconds.
         obj("GearHint", [rect((0, 0), (40, 40)), image((1, 1, 1, 0.9), "ui/hand", False),
-                         comp("ImlecKaydirici")], active=False),
+                         comp("ImlecKaydirici", speed=120)], active=False),
         # Drive selector: 0 rear drive, 1 all wheels. A dark track with the knob at the end of the
         # picked drive, under its caption; the track turns red in 6x6 (the fill is empty in 2x6).
         # The knob slides in an area inset by half its width, so it stays inside the track.
