@@ -829,13 +829,8 @@ def canvas(options_panel):
         ], active=False),
         obj("NativeAd", [rect((0, -300), (600, 80)), image((0, 0, 0, 0.6))], [label("Sponsored", 24)], active=False),
         options_panel,
-        obj("AdsPanel", [full_rect(), image((0, 0, 0, 0.7))], [
-            obj("Title", [rect((0, 40), (600, 60)), text("Advertisement", 30)]),
-            obj("WaitBarBack", [rect((0, -30), (500, 24)), image((0.2, 0.2, 0.2, 1), raycast=False)]),
-            obj("WaitBar", [rect((0, -30), (500, 24)),
-                            image((1, 0.8, 0.2, 1), "builtin:white", False, fillMethod=0, fillAmount=0),
-                            comp("WaitBar", Bar={"path": C + "/AdsPanel/WaitBar", "component": "Image"})]),
-        ], active=False),
+        # No ad panel: nothing ever shows one (every request dispatches at once), so a wait bar in
+        # it would never run.
     ] + parts("canvas_objects")
     return obj(C, [
         full_rect(), comp("Canvas"),
@@ -851,7 +846,7 @@ def canvas(options_panel):
              timet={"path": C + "/Passed/Time", "component": "Text"},
              totalt={"path": C + "/Passed/Total", "component": "Text"},
              FanTexture="ui/fan", reloadObj=C + "/Menu/Reload", TempTexture="ui/temp"),
-        comp("CallAndShowInterstitial", AdsPanel=C + "/AdsPanel"),
+        comp("CallAndShowInterstitial"),
         comp("RewardedAds", SkipObj=C + "/CoolOffer"),
         comp("Camer", smooth={"path": "Main Camera", "component": "SmoothFollow"}),
         comp("Hooker", Force=160000, Power={"path": C + "/Wrench/Power", "component": "Slider"},
