@@ -60,6 +60,10 @@ bool ReadFileInData(std::vector<unsigned char>* out, std::string* err, const std
     if (err) *err += "'" + abs + "' is outside the data folder\n";
     return false;
   }
+  if (std::string why; !Resources::CheckDataFile(p, why)) {
+    if (err) *err += why + "\n";
+    return false;
+  }
   std::error_code ec;
   uintmax_t size = fs::file_size(p, ec);
   if (ec || size > kMaxFileBytes) {
