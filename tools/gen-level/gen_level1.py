@@ -279,8 +279,10 @@ def dashboard():
     ], pos=(0, 0.3, 0.85), rot=(0, 0, 0), scale=(0.0006, 0.0006, 0.0006))
 
 
-def figure(name, tag, comps, children, pos, height, cloth):
-    return obj(name, [comp("Animator", height=height, clothColor=list(cloth))] + comps, children, pos=pos, tag=tag)
+def figure(name, tag, comps, children, pos, height, cloth, model):
+    """A crew member: the animator builds the figure from the model's parts (tools/gen-models)."""
+    return obj(name, [comp("Animator", height=height, clothColor=list(cloth), figureModel=model)] + comps, children,
+               pos=pos, tag=tag)
 
 
 # The engine bank's bands: the rpm each loop of tools/gen-sounds was made at (its firing rate x 20).
@@ -339,14 +341,15 @@ def truck_prefab():
                                          lookObj=T + "/Cab/Targets/DriverLook",
                                          RightFootPos=T + "/Cab/Targets/Pedal",
                                          GearKnob=T + "/Cab/GearKnob", Crank=T + "/Cab/Crank")],
-               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1)),
+               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
+               "models/Fesk"),
         obj("Kivro", children=[
             figure("Kivro_Decimated", None, [comp("ZoltIkControl", rightHandObj=T + "/Cab/Targets/PassengerGrip",
                                                   LookForward=T + "/Cab/Targets/PassengerLookAhead",
                                                   LookDriver=T + "/Cab/Targets/PassengerLookDriver",
                                                   lookObj=T + "/Cab/Targets/PassengerLook"),
                                              comp("SphereCollider", radius=0.2, center=[0, 1.0, 0])],
-                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1)),
+                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1), "models/Kivro"),
         ]),
         obj("Targets", children=[
             obj("RightHandRest", pos=(-0.3, 0.12, 0.42)),

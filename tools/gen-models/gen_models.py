@@ -258,6 +258,135 @@ def truck(g):
     return g
 
 
+# ---- the timber trailer ----------------------------------------------------------------------------
+# Parts round the trailer prefab's objects: Frame/Bed at (0, 0.2, 0), the stakes at their corners,
+# Frame/Lamp at (0, 0.2, -4.12), Drawbar/Bar at the drawbar's origin. Its wheels draw the truck's
+# tyre and rims, scaled.
+TRAILER_BAR = 1.35  # the drawbar's length between the trailer and the hitch, m
+
+
+def trailer(g):
+    dark = g.material("Trim", DARK, 0.2, 0.6, tex="metal")
+    steel = g.material("Steel", STEEL, 1.0, 0.35, tex="metal")
+    tail = g.material("TailLight", (0.8, 0.05, 0.03, 1), 0.0, 0.3, emissive=(0.9, 0.05, 0.02))
+    bed = [rbox((0.16, 0.26, 8.2), (s * 0.85, 0.0, 0), r=0.02) for s in (-1, 1)]
+    bed += [rbox((1.6, 0.12, 0.12), (0, 0.0, z), r=0.02) for z in (3.9, 2.4, 0.8, -0.8, -2.6, -3.9)]
+    for z in (3.2, -3.6):  # bolsters under the load, the stakes stand in their ends
+        bed.append(rbox((2.3, 0.16, 0.22), (0, 0.2, z), r=0.03))
+    for z in (2.4, -2.6):  # axles and springs
+        bed.append(on_x(cylinder(0.06, 2.0, 12)).moved((0, -0.65, z)))
+        for s in (-1, 1):
+            bed += [rbox((0.08, 0.03, ln), (s * 0.85, -0.5 + k * 0.035, z), r=0.01) for k, ln in enumerate((1.0, 0.8, 0.6))]
+            bed.append(rbox((0.1, 0.4, 0.1), (s * 0.85, -0.3, z), r=0.02))
+            guard = lathe([(0.6, 0.2), (0.63, 0.2), (0.63, -0.2), (0.6, -0.2)], 12, arc=(-60, 60))
+            bed.append(over_wheel(guard).moved((s * 1.1, -0.65, z)))
+    bed.append(rbox((2.1, 0.1, 0.12), (0, 0.0, -4.12), r=0.02))  # rear light bar
+    stake = merge(tube_between((0, -0.85, 0), (0, 0.95, 0), 0.06, 0.045, seg=8), rbox((0.16, 0.1, 0.16), (0, -0.85, 0), r=0.02))
+    lamps = merge(*[rbox((0.22, 0.1, 0.04), (s * 0.8, 0, -0.01), r=0.015) for s in (-1, 1)])
+    h = TRAILER_BAR / 2
+    bar = merge(tube_between((-0.75, 0, -h - 0.1), (-0.06, 0, h - 0.1), 0.05, seg=8),
+                tube_between((0.75, 0, -h - 0.1), (0.06, 0, h - 0.1), 0.05, seg=8),
+                on_x(lathe([(0.07, 0.03), (0.1, 0.03), (0.1, -0.03), (0.07, -0.03), (0.07, 0.03)], 14)).rotated("z", 90).moved((0, 0, h)))
+    g.part("Bed", merge(*bed), dark)
+    g.part("Stake", stake, steel)
+    g.part("Lamp", lamps, tail)
+    g.part("Drawbar", bar, dark)
+    return g
+
+
+# ---- Kivro and Fesk ---------------------------------------------------------------------------------
+# One node per bone of the animator's figure (engine/anim/Animator.cpp), each made round its bone's
+# origin for a 1.75 m figure facing +Z; the animator scales them to the figure's height. Colours
+# are vertex colours (linear), on one plain material.
+
+def lin(rgb):
+    return tuple(c ** 2.2 for c in rgb) + (1.0,)
+
+
+SKIN = lin((0.9, 0.72, 0.6))
+CREW = {
+    "Fesk": {"jacket": lin((0.55, 0.3, 0.15)), "trousers": lin((0.2, 0.25, 0.4)), "boots": lin((0.22, 0.14, 0.08)),
+             "hair": lin((0.25, 0.16, 0.08)), "cap": lin((0.15, 0.3, 0.2)), "beard": False},
+    "Kivro": {"jacket": lin((0.35, 0.45, 0.25)), "trousers": lin((0.3, 0.28, 0.22)), "boots": lin((0.12, 0.1, 0.08)),
+              "hair": lin((0.1, 0.08, 0.07)), "cap": None, "beard": True},
+}
+DARKEST = lin((0.05, 0.04, 0.04))
+
+
+def tint(shape, rgba):
+    return shape.tinted(rgba)
+
+
+def ellipsoid(radii, centre, subdiv=2):
+    return blob(radii, lambda p: 1.0, subdiv=subdiv).moved(centre)
+
+
+def head(c):
+    centre = np.array([0.0, 0.12, 0.0])
+    skull = ellipsoid((0.1, 0.125, 0.115), centre, 3)
+    parts = [tint(skull, SKIN),
+             tint(tube_between((0, -0.07, -0.01), (0, 0.03, -0.01), 0.05, seg=10), SKIN),          # neck
+             tint(rbox((0.028, 0.05, 0.04), (0, 0.105, 0.112), r=0.012), SKIN),                  # nose
+             tint(rbox((0.05, 0.008, 0.012), (0, 0.055, 0.106), r=0.0), lin((0.45, 0.15, 0.12)))]  # mouth
+    for sx in (-1, 1):
+        parts += [tint(ellipsoid((0.014, 0.012, 0.008), (sx * 0.038, 0.142, 0.103), 1), DARKEST),   # eyes
+                  tint(rbox((0.03, 0.008, 0.012), (sx * 0.038, 0.165, 0.106), r=0.0), c["hair"]),   # brows
+                  tint(ellipsoid((0.015, 0.03, 0.02), (sx * 0.1, 0.12, 0.0), 1), SKIN)]           # ears
+    hair = ellipsoid((0.108, 0.13, 0.123), centre + (0, 0.012, -0.008), 3)
+    rel = hair.v - centre
+    face = (rel[:, 1] < 0.04) & (rel[:, 2] > -0.02) | (rel[:, 1] < -0.03)
+    hair.v[face] = centre + rel[face] * 0.9  # pulled in under the skin where the face is
+    parts.append(tint(hair, c["hair"]))
+    if c["beard"]:
+        beard = ellipsoid((0.095, 0.07, 0.1), centre + (0, -0.06, 0.02), 2)
+        rel = beard.v - centre
+        beard.v[rel[:, 1] > -0.045] = centre + rel[rel[:, 1] > -0.045] * 0.85
+        beard.v[(rel[:, 2] > 0.07) & (rel[:, 1] > -0.09)] *= np.array([1, 1, 0.93])  # the mouth stays clear
+        parts.append(tint(beard, c["hair"]))
+    if c["cap"]:
+        crown = lathe([(0.0, 0.13), (0.07, 0.12), (0.11, 0.07), (0.118, 0.0), (0.118, -0.01)], 18, smooth_deg=60)
+        parts += [tint(crown.moved(centre + (0, 0.035, -0.005)), c["cap"]),
+                  tint(rbox((0.17, 0.014, 0.09), centre + (0, 0.03, 0.15), r=0.006), c["cap"])]
+    return merge(*parts)
+
+
+def figure(g, name):
+    c = CREW[name]
+    mat = g.material("Figure", (1, 1, 1, 1), 0.0, 0.8)
+    arm, fore, thigh, shin = 0.28, 0.27, 0.43, 0.43
+    torso = rbox((0.4, 0.5, 0.24), (0, 0.24, 0), r=0.07, uv=2.0)
+    waist = torso.v[:, 1] < 0.2
+    torso.v[waist, 0] *= 0.86 + 0.14 * (torso.v[waist, 1] / 0.2).clip(0, 1)
+    spine = merge(tint(torso, c["jacket"]),
+                  tint(rbox((0.22, 0.07, 0.18), (0, 0.5, 0), r=0.03), c["jacket"]),                    # collar
+                  *[tint(ellipsoid((0.075, 0.07, 0.08), (sx * 0.2, 0.42, 0), 1), c["jacket"]) for sx in (-1, 1)],
+                  *[tint(rbox((0.02, 0.02, 0.01), (0, 0.1 + k * 0.1, 0.125), r=0.0), DARKEST) for k in range(4)])
+    hips = merge(tint(rbox((0.34, 0.22, 0.21), (0, 0.03, 0), r=0.06), c["trousers"]),
+                 tint(rbox((0.35, 0.05, 0.22), (0, 0.12, 0), r=0.015), DARKEST),
+                 tint(rbox((0.05, 0.04, 0.01), (0, 0.12, 0.112), r=0.0), lin((0.7, 0.6, 0.3))))
+    upper_arm = tint(tube_between((0, 0.02, 0), (0, -arm, 0), 0.062, 0.052, seg=10), c["jacket"])
+    lower_arm = merge(tint(tube_between((0, 0, 0), (0, -fore + 0.03, 0), 0.052, 0.042, seg=10), c["jacket"]),
+                      tint(tube_between((0, -fore + 0.05, 0), (0, -fore, 0), 0.045, seg=10), c["jacket"]))
+    hand = merge(tint(rbox((0.07, 0.1, 0.045), (0, -0.06, 0), r=0.018), SKIN),
+                 tint(rbox((0.022, 0.05, 0.024), (0, -0.035, 0.03), r=0.01), SKIN))
+    upper_leg = tint(tube_between((0, 0.02, 0), (0, -thigh, 0), 0.078, 0.062, seg=10), c["trousers"])
+    lower_leg = merge(tint(tube_between((0, 0, 0), (0, -shin + 0.1, 0), 0.062, 0.05, seg=10), c["trousers"]),
+                      tint(tube_between((0, -shin + 0.12, 0), (0, -shin, 0), 0.058, seg=10), c["boots"]))
+    foot = merge(tint(rbox((0.105, 0.08, 0.25), (0, -0.035, 0.05), r=0.03), c["boots"]),
+                 tint(rbox((0.11, 0.02, 0.26), (0, -0.075, 0.05), r=0.008), DARKEST))
+    parts = {"Hips": hips, "Spine": spine, "Head": head(c)}
+    for side, sx in (("Left", -1), ("Right", 1)):
+        parts[side + "UpperArm"] = upper_arm
+        parts[side + "LowerArm"] = lower_arm
+        parts[side + "Hand"] = hand if sx < 0 else hand.mirrored_x()
+        parts[side + "UpperLeg"] = upper_leg
+        parts[side + "LowerLeg"] = lower_leg
+        parts[side + "Foot"] = foot
+    for bone, shape in parts.items():
+        g.part(bone, shape, mat)
+    return g
+
+
 # ---- trees, rocks, logs --------------------------------------------------------------------------
 # Trees stand on their origin, trunk up +Y, about 7 to 9 m tall; a level scales them. Each has a
 # "Trunk" node (bark, with its branches) and a "Crown" node (alpha-cut cards, vertex colours
@@ -379,6 +508,8 @@ def logs(g):
     stack = [log_shape().rotated("x", 90).moved((x, y, 0))
              for x, y in [(-0.42, 0.22), (0, 0.22), (0.42, 0.22), (-0.21, 0.58), (0.21, 0.58), (0, 0.94)]]
     g.part("LogStack", merge(*stack), mat)
+    # The trailer's load: logs of 7.8 m and 0.48 m across.
+    g.part("LongLog", log_shape(0.24, 7.8), mat)
     return g
 
 
@@ -403,7 +534,8 @@ def main():
            ("Spruce", tree(Gltf(), "Spruce", spruce, "bark_spruce")),
            ("Birch", tree(Gltf(), "Birch", birch, "bark_birch")),
            ("Broadleaf", tree(Gltf(), "Broadleaf", broadleaf, "bark_broadleaf")),
-           ("Log", logs(Gltf()))] + [("Rock%d" % k, rock(Gltf(), k)) for k in range(1, 5)]
+           ("Log", logs(Gltf())), ("Trailer", trailer(Gltf())),
+           ("Fesk", figure(Gltf(), "Fesk")), ("Kivro", figure(Gltf(), "Kivro"))] + [("Rock%d" % k, rock(Gltf(), k)) for k in range(1, 5)]
     for name, g in out:
         g.write(MODELS / (name + ".glb"))
         print("%s.glb: %d triangles" % (name, g.triangles))

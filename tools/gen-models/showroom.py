@@ -5,7 +5,7 @@ folder, so nothing in data/ changes.
 
     python3 tools/gen-models/showroom.py [view ...]      (after building build/bin/truckgame)
 
-Views: truck_front truck_side truck_behind trailer forest rocks head. PNGs go to docs/screenshots/
+Views: truck_front truck_side truck_behind trailer forest rocks crew head. PNGs go to docs/screenshots/
 as models_<view>.png (1280 x 720, under Xvfb).
 """
 import json
@@ -56,19 +56,29 @@ def views():
         "truck_front": [camera((4.6, 2.4, 9.2), (8, 208, 0)), truck()],
         "truck_side": [camera((-10, 1.9, -0.3), (4, 90, 0)), truck()],
         "truck_behind": [camera((-4.5, 3.0, -9.5), (10, 25, 0)), truck()],
-        "trailer": [camera((-9, 3.5, -12), (12, 35, 0)), truck("prefabs/TimberTruck")],
+        "trailer": [camera((-11, 4.5, -18), (12, 42, 0)), truck("prefabs/TimberTruck")],
         "forest": [camera((0, 2.2, -4), (2, 0, 0))] + forest,
         "rocks": [camera((0, 1.6, -2.5), (12, 0, 0))] + rocks + [{"name": "Logs", "position": [3, 0, 9], "rotation": [0, 70, 0],
                                                      "components": [{"type": "MeshFilter", "mesh": "models/Log#LogStack"},
                                                                     {"type": "MeshRenderer", "materials": ["models/Log#LogStack"]}]}],
+        "crew": [camera((0, 1.5, 3.2), (6, 180, 0)),
+                 {"name": "Fesk", "position": [-0.5, 0, 0], "rotation": [0, 15, 0],
+                  "components": [{"type": "Animator", "height": 1.75, "figureModel": "models/Fesk"}]},
+                 {"name": "Kivro", "position": [0.5, 0, 0], "rotation": [0, -15, 0],
+                  "components": [{"type": "Animator", "height": 1.72, "figureModel": "models/Kivro"}]}],
         # The driver's eye in the cab: the head camera's place, looking ahead.
         "head": [camera((-0.5, 2.17, 2.2), (6, 0, 0)), truck()],
     }
 
 
-def scene(objs):
+# The sun comes from behind the camera's left shoulder in views that look back along -Z.
+SUN = {"crew": [40, 150, 0], "truck_front": [40, 160, 0]}
+
+
+def scene(name, objs):
+    sun = SUN.get(name, [45, -35, 0])
     return {"name": "Boot", "settings": {"fog": {"enabled": True, "color": [0.6, 0.7, 0.8], "start": 60, "end": 300}},
-            "objects": [{"name": "Sun", "rotation": [45, -35, 0], "components": [{"type": "Light"}]}, ground()] + objs}
+            "objects": [{"name": "Sun", "rotation": sun, "components": [{"type": "Light"}]}, ground()] + objs}
 
 
 def main(names):
@@ -85,7 +95,7 @@ def main(names):
             for e in (DATA / "scenes").iterdir():
                 if e.name != "Boot.json":
                     os.symlink(e, d / "scenes" / e.name)
-            (d / "scenes/Boot.json").write_text(json.dumps(scene(all_views[name])))
+            (d / "scenes/Boot.json").write_text(json.dumps(scene(name, all_views[name])))
             out = OUT / ("models_%s.png" % name)
             cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", str(ROOT / "build/bin/truckgame"), "--data", str(d),
                    "--width", "1280", "--height", "720", "--screenshot", str(out), "--frames", "30"]
