@@ -1085,4 +1085,38 @@ TEST_F(Vehicle, EngineSoundFollowsTheRevolutionsInNeutralAndStopsWithTheEngine) 
   }
 }
 
+// Entering a mud hole at speed: the drag of the wheels ploughing in builds up over their entry,
+// so the truck slows hard but believably instead of stopping dead.
+TEST_F(Vehicle, EnteringMudAtSpeedSlowsHardButBelievably) {
+  Ground({0, -1, -150}, Quat::Identity());         // firm, z -350 .. 50
+  Ground({0, -1, 250}, Quat::Identity(), "Mud");   // mud, z 50 .. 450
+  TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 1.3f, 0.f});
+  ASSERT_TRUE(car);
+  Seconds(1.5f);
+  car->GearKnob(3);
+  Input::InjectKey(Key::Up, true);
+  Seconds(0.5f);
+  car->rigid->SetVelocity(car->transform()->forward() * (64.f / 3.6f));
+  while (car->transform()->position().z < 40.f) Frames(1);
+  car->rigid->SetVelocity(car->transform()->forward() * (64.f / 3.6f));  // the wheels roll with it by now
+  while (car->transform()->position().z < 50.f - 3.f) Frames(1);  // the front wheels reach the mud
+  Input::InjectKey(Key::Up, false);  // off the gas as it hits the mud
+  std::vector<float> speeds;  // km/h, one a step from the entry on
+  for (int i = 0; i <= int(1.5f / kFrame); ++i) {
+    speeds.push_back(car->speed);
+    Frames(1);
+  }
+  Input::InjectKey(Key::Up, false);
+  const int half = int(0.5f / kFrame), second = int(1.f / kFrame);
+  float hardest = 0.f;  // the hardest half-second, in g
+  for (size_t i = 0; i + half < speeds.size(); ++i)
+    hardest = std::max(hardest, (speeds[i] - speeds[i + half]) / 3.6f / 0.5f / 9.81f);
+  std::printf("mud entry at %.1f km/h: %.1f km/h one second later, hardest half-second %.2f g\n", speeds[0],
+              speeds[size_t(second)], hardest);
+  EXPECT_GT(speeds[0], 55.f);
+  EXPECT_LT(hardest, 0.6f) << "about 0.5 g at most";
+  EXPECT_GT(speeds[size_t(second)], 35.f);
+  EXPECT_LT(speeds[size_t(second)], speeds[0] - 5.f) << "the mud still slows it hard";
+}
+
 }  // namespace
