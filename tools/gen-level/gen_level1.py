@@ -341,7 +341,7 @@ def truck_prefab():
     ])
     return prune(obj(T, [
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
-        body_collider, cab_collider, ctrl, comp("CarFreer"),
+        body_collider, cab_collider, ctrl, comp("CarFreer"), comp("TyreRoll"),
     ], [
         obj("COM", pos=(0, 0.85, 0.2)),
         chassis,
