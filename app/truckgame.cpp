@@ -13,20 +13,15 @@
 #include <thread>
 
 #include "app/cli/CommandLine.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/input/InputSystem.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
-#include "engine/anim/Animator.h"
-#include "engine/ui/UISystem.h"
+#include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/flow/LevelTable.h"
 #include "game/vehicle/TRK_Settings.h"
@@ -62,7 +57,7 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
                    ->check(cli::NotEmpty());
   auto* frames = app.add_option("--frames", o.frames, "frames to run before exiting (default: until quit)")
                      ->check(CLI::Range(1, 100000000));
-  auto* headless = app.add_flag("--headless", o.headless, "the same loop with no window and no sound");
+  auto* headless = app.add_flag("--headless", o.headless, "the same loop with no window, sound to the silent device");
   auto* level = app.add_option("--level", o.level, "start straight in a level (with --stage), as the menu does")
                     ->check(CLI::Range(1, 1000));
   auto* stage = app.add_option("--stage", o.stage, "the stage of --level to start in, from 0")
@@ -116,16 +111,6 @@ std::string DefaultPrefsPath() {
   return p;
 }
 
-// Every engine system the game runs on. Whoever adds a system adds its Install() here.
-void InstallSystems(bool withSound) {
-  eng::InputSystem::Install();
-  eng::PhysicsSystem::Install();
-  eng::RenderSystem::Install();
-  if (withSound) eng::AudioSystem::Install();
-  eng::UISystem::Install();
-  eng::AnimatorSystem::Install();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +136,7 @@ int main(int argc, char** argv) {
     eng::Screen::SetSize(opt.width, opt.height);
   }
 
-  InstallSystems(windowed);
+  eng::systems::InstallAll(windowed ? eng::systems::Output::Window : eng::systems::Output::Headless);
   eng::Engine& engine = eng::Engine::Get();
   if (opt.controls == "touch") {
     // The phone set-up: the on-screen pedals, wheel and buttons drive the truck, and the mouse
@@ -190,6 +175,7 @@ int main(int argc, char** argv) {
     if (!windowed) continue;
     if (!opt.screenshot.empty() && frame + 1 == opt.frames) {
       bool ok = eng::Window::SaveScreenshotPNG(opt.screenshot);
+      eng::systems::ShutdownAll();
       eng::Window::Close();
       return ok ? 0 : 5;
     }
@@ -200,6 +186,7 @@ int main(int argc, char** argv) {
       if (spent < frameLength - std::chrono::milliseconds(1)) std::this_thread::sleep_for(frameLength - spent);
     }
   }
+  eng::systems::ShutdownAll();
   eng::Window::Close();
   return 0;
 }

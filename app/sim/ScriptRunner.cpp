@@ -24,6 +24,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
+#include "engine/systems/Systems.h"
 
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -736,7 +737,7 @@ struct ScriptRunner::Impl {
     return true;
   }
 
-  // A query: <path>:<C>.<f>, prefs <key>, active <path>, scene, text <path>.
+  // A query: <path>:<C>.<f>, prefs <key>, active <path>, scene, text <path>, distance <path> <path>.
   bool Query(const std::vector<Token>& t, size_t from, size_t to, SimValue& v, std::string& error) {
     if (from >= to) {
       error = "expected a query";
@@ -760,6 +761,19 @@ struct ScriptRunner::Impl {
       if (!g) return false;
       v.kind = SimValue::Bool;
       v.b = g->activeInHierarchy();
+      return true;
+    }
+    if (!t[from].quoted && head == "distance") {
+      // Metres between two objects' world positions (quote a path with spaces).
+      if (to - from != 3) {
+        error = "expected distance <path> <path>";
+        return false;
+      }
+      eng::GameObject* a = Resolve(t[from + 1].text, error);
+      eng::GameObject* b = a ? Resolve(t[from + 2].text, error) : nullptr;
+      if (!b) return false;
+      v.kind = SimValue::Float;
+      v.num = (a->transform()->position() - b->transform()->position()).magnitude();
       return true;
     }
     if (!t[from].quoted && head == "text") {
@@ -1174,7 +1188,7 @@ struct ScriptRunner::Impl {
 };
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : impl_(std::make_unique<Impl>(out, err)) {}
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() { eng::systems::ShutdownAll(); }
 
 bool ScriptRunner::Setup(const Options& o) {
   Impl& m = *impl_;
@@ -1212,10 +1226,8 @@ bool ScriptRunner::Setup(const Options& o) {
     setenv("TRUCK_LANGUAGE", o.language.c_str(), 1);
   }
 
-  eng::PhysicsSystem::Install();
-  eng::UISystem::Install();
   eng::Input::Reset();
-  eng::InputSystem::Install();
+  eng::systems::InstallAll(eng::systems::Output::Headless);
   m.PullLog();
   return true;
 }

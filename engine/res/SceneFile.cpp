@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/res/ModelFile.h"
 #include "engine/res/Resources.h"
 
 namespace eng::res {
@@ -341,6 +342,61 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
   return root;
 }
 
+// One node of a model and its subtree as objects under parent: the node's pose, and its mesh drawn
+// by a MeshFilter and MeshRenderer that name it ("models/Truck#Cab"). A mesh whose primitives have
+// different materials gets a child object per primitive ("Cab@1"), as a renderer draws one.
+void BuildModelNode(const ModelFile& model, const std::string& path, int index, Transform* parent, Scene& scene,
+                    LoadContext& ctx) {
+  const ModelNode& n = model.nodes[static_cast<size_t>(index)];
+  const bool unique = !n.name.empty() && model.FindNode(n.name) == index;
+  const std::string ref = path + "#" + (unique ? n.name : "[" + std::to_string(index) + "]");
+  GameObject* go = GameObject::Create(n.name.empty() ? "Node" + std::to_string(index) : n.name, &scene);
+  go->transform()->SetParent(parent, false);
+  go->transform()->SetLocalPosition(n.translation);
+  go->transform()->SetLocalRotation(n.rotation);
+  go->transform()->SetLocalScale(n.scale);
+  auto draw = [&](GameObject* on, const std::string& meshRef) {
+    const TypeInfo* filter = TypeRegistry::Find("MeshFilter");
+    const TypeInfo* renderer = TypeRegistry::Find("MeshRenderer");
+    if (!filter || !renderer) {
+      ctx.Error("model " + path + ": no renderer types to draw it with");
+      return;
+    }
+    if (Component* c = on->AddComponent(*filter)) LoadComponentFields(c, *filter, json{{"mesh", meshRef}}, ctx);
+    if (Component* c = on->AddComponent(*renderer))
+      LoadComponentFields(c, *renderer, json{{"materials", json::array({meshRef})}}, ctx);
+  };
+  if (n.mesh >= 0) {
+    const auto& prims = model.meshes[static_cast<size_t>(n.mesh)].primitives;
+    bool oneMaterial = true;
+    for (const ModelPrimitive& p : prims) oneMaterial &= p.material == prims.front().material;
+    if (oneMaterial) {
+      draw(go, ref);
+    } else {
+      for (size_t k = 0; k < prims.size(); ++k) {
+        GameObject* part = GameObject::Create(go->name + "@" + std::to_string(k), &scene);
+        part->transform()->SetParent(go->transform(), false);
+        draw(part, ref + "@" + std::to_string(k));
+      }
+    }
+  }
+  for (int c : n.children) BuildModelNode(model, path, c, go->transform(), scene, ctx);
+}
+
+void BuildModel(const json& j, GameObject* go, Scene& scene, LoadContext& ctx) {
+  if (!j.is_string() || !IsModelRef(j.get<std::string>()) || j.get<std::string>().find('#') != std::string::npos) {
+    ctx.Error("model: expected a model path such as \"models/Spruce\"");
+    return;
+  }
+  std::string err;
+  auto model = LoadModel(j.get<std::string>(), err);
+  if (!model) {
+    ctx.Error("model: " + err);
+    return;
+  }
+  for (int r : model->roots) BuildModelNode(*model, j.get<std::string>(), r, go->transform(), scene, ctx);
+}
+
 GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileScope& scope,
                       const std::string& parentPath) {
   LoadContext& ctx = scope.ctx;
@@ -371,7 +427,7 @@ GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileSco
   if (parent) go->transform()->SetParent(parent, false);
   else scope.roots.push_back(go);
   static const std::set<std::string> known{"name", "tag", "layer", "active", "id", "position",
-                                           "rotation", "scale", "components", "children"};
+                                           "rotation", "scale", "components", "children", "model"};
   for (auto it = node.begin(); it != node.end(); ++it)
     if (!known.count(it.key())) ctx.Error("unknown key '" + it.key() + "'");
   ReadHeader(node, go, ctx);
@@ -419,6 +475,7 @@ GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileSco
     else
       for (const json& k : kids) BuildNode(k, go->transform(), scene, scope, path);
   }
+  if (node.contains("model")) BuildModel(node["model"], go, scene, ctx);
   ctx.where = outer;
   return go;
 }
