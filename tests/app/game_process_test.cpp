@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/services/RawServer.h"
+
 extern char** environ;
 
 namespace {
@@ -169,6 +171,24 @@ TEST_F(GameProcess, StoreThatCannotBeWrittenPlaysOnItsProgressWithANotice) {
   std::ofstream(root_ / "check.sim") << "expect prefs Level1 == 2\n";
   Outcome check = Play({SIM_BIN, "--data", data_.string(), "--prefs", store, (root_ / "check.sim").string()});
   EXPECT_EQ(check.code, 0) << check.out << check.err;
+}
+
+// A remote-configuration server that drips its headers (a byte every 2 s) once kept the game from
+// ever quitting: the exit joined the fetch. The game now quits as soon as its frames are done.
+TEST_F(GameProcess, QuittingNeverWaitsOnTheNetwork) {
+  testing_support::RawServer server([](int fd, testing_support::RawServer& s) {
+    s.Trickle(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", std::chrono::milliseconds(2000));
+  });
+  std::string services = ReadAll(data_ / "services.json");
+  const std::string key = "\"url\": \"\"";
+  const size_t at = services.find(key);
+  ASSERT_NE(at, std::string::npos);
+  services.replace(at, key.size(), "\"url\": \"" + server.url() + "\"");
+  Replace("services.json", services);
+  Outcome r = Play({"--prefs", (root_ / "prefs.db").string(), "--frames", "240"}, std::chrono::seconds(30));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(server.hits.load(), 1) << "the boot scene asks for the flags";
+  EXPECT_LT(r.seconds, 4.0) << "the fetch's own deadline is 5 s\n" << r.err;
 }
 
 }  // namespace
