@@ -23,6 +23,7 @@
 #include "engine/res/Resources.h"
 #include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/flow/StoreNotice.h"
 #include "game/flow/LevelTable.h"
 #include "game/vehicle/TRK_Settings.h"
 
@@ -121,7 +122,14 @@ int main(int argc, char** argv) {
   if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
   if (!CheckLevelAndStage(opt)) return cli::kBadCommandLine;
-  eng::PlayerPrefs::Open(opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs);
+  const std::string prefsPath = opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs;
+  eng::PlayerPrefs::Open(prefsPath);
+  if (eng::PlayerPrefs::Store().heldElsewhere()) {
+    // Two games on one store would overwrite each other's checkpoints and stages.
+    std::fprintf(stderr, "truckgame: the game is already running on %s; only one may play on it at a time\n",
+                 prefsPath.c_str());
+    return 2;
+  }
   eng::Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
 
   const bool windowed = !opt.headless;
@@ -158,6 +166,8 @@ int main(int argc, char** argv) {
     eng::Window::Close();
     return 4;
   }
+
+  flow::ShowStoreNoticeIfNotSaving();  // a start in a level skips the boot scene that shows it
 
   using Clock = std::chrono::steady_clock;
   const auto frameLength = std::chrono::microseconds(16667);  // 60 Hz

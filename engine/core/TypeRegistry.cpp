@@ -61,6 +61,7 @@ TypeInfo& TypeRegistry::Create(std::string name, std::type_index t) {
   info->name = std::move(name);
   info->type = t;
   TypeInfo* raw = info.get();
+  raw->index = uint32_t(r.types.size());
   if (r.byName.count(raw->name)) Debug::LogError("Type registered twice under the name ", raw->name);
   r.byName[raw->name] = raw;
   r.byType[t] = raw;

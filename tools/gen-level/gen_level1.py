@@ -231,7 +231,7 @@ def wheel_collider(n):
     x, z = WHEELS[n]
     return obj(n, [
         comp("WheelCollider", radius=WHEEL_RADIUS, suspensionDistance=0.35,
-             suspensionSpring={"spring": 90000, "damper": 9000, "targetPosition": 0.5},
+             suspensionSpring={"spring": 70000, "damper": 9000, "targetPosition": 0.5},
              mass=100, wheelDampingRate=1, forceAppPointDistance=0.2),
         comp("TRK_WheelCollider"),
     ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
@@ -312,7 +312,7 @@ def truck_prefab():
                 ExtraRearWheelsCollider=[T + "/Wheels/ML", T + "/Wheels/MR"],
                 SteeringWheel=T + "/Cab/SteeringWheel", COM=T + "/COM", chassis=T + "/Chassis",
                 engineTorque=9000, brakeTorque=12000, maxspeed=90, steerAngle=35, highspeedsteerAngle=12,
-                highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=30000, antiRollRearHorizontal=30000,
+                highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=8000, antiRollRearHorizontal=8000,
                 maxEngineRPM=3200, minEngineRPM=700,
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
                 engineClipIdle=S("engine_idle"),
@@ -381,9 +381,9 @@ def truck_prefab():
     ])
     return prune(obj(T, [
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
-        body_collider, cab_collider, ctrl, comp("CarFreer"),
+        body_collider, cab_collider, ctrl, comp("CarFreer"), comp("TyreRoll"),
     ], [
-        obj("COM", pos=(0, -0.2, 0.2)),
+        obj("COM", pos=(0, 0.85, 0.2)),
         chassis,
         cab,
         engine_sound(),
