@@ -1,6 +1,7 @@
 #include "game/camera/CamCaster.h"
 
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "game/common/Tags.h"
 #include "game/ground/TreeMatChanger.h"
 
@@ -16,11 +17,14 @@ void CamCaster::Update() {
   if (CheckTimer > 0.f) return;
   if (Transform* car = Car.get()) {
     const Vec3 from = transform()->position();
-    // Aim a little ahead of the truck; the ray has no length limit, so a tree beyond the aim
-    // point on the same line is found too when nothing nearer is.
+    // Aim a little ahead of the truck; the ray goes on past the aim point, so a tree beyond it on
+    // the same line is found too when nothing nearer is, but no farther than the camera draws
+    // (a ray without end walks the broadphase across the whole level for trees nobody sees).
     const Vec3 dir = car->position() + car->forward() * 3.f - from;
+    const Camera* cam = GetComponent<Camera>();
+    const float reach = cam ? cam->farClipPlane : Mathf::Infinity;
     hit = RaycastHit{};
-    if (Physics::Raycast(from, dir, hit, Mathf::Infinity, ~(1 << Physics::IgnoreRaycastLayer)) && hit.transform) {
+    if (Physics::Raycast(from, dir, hit, reach, ~(1 << Physics::IgnoreRaycastLayer)) && hit.transform) {
       GameObject* g = hit.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();
