@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "app/sim/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -184,15 +185,16 @@ int main(int argc, char** argv) {
   // The data folder: --data, else $TRUCK_DATA, else the checkout's data/ this program was built from.
   const char* env = std::getenv("TRUCK_DATA");
   std::string dataDir = env && *env ? env : BENCH_DATA_DIR;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) dataDir = argv[++i];
-    else if (std::strcmp(argv[i], "--trace-allocs") == 0) g_traceAllocs = true;
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--data DIR] [--trace-allocs]\n", argv[0]);
-      return 2;
-    }
-  }
+  CLI::App app("The whole game headless: a stage of level 1 tapped in the menu and driven by the autopilot.",
+               "bench_level");
+  app.add_option("--runs", runs, "runs from a fresh load; the best time of each kind is quoted")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  app.add_option("--data", dataDir, "data folder (default: $TRUCK_DATA, else the checkout's data/)")
+      ->check(cli::NotEmpty())
+      ->check(CLI::ExistingDirectory);
+  app.add_flag("--trace-allocs", g_traceAllocs, "list the call stacks of the steady window's allocations");
+  if (auto rc = cli::Parse(app, argc, argv)) return *rc;
   SetLogEcho(false);
   std::vector<RunResult> res;
   double peakMb = 0;

@@ -1,11 +1,31 @@
 #include "game/camera/CamCaster.h"
 
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "game/common/Tags.h"
 #include "game/ground/TreeMatChanger.h"
 
 using namespace eng;
+
+namespace {
+
+// The first thing along the look that the eye would stop at. A level tree is a trigger capsule
+// (the truck swaps it for a physical tree on contact, never bumps into it), so the look takes in
+// triggers: those of trees stop it, every other trigger (dialogue, stage and weather volumes, the
+// camera's own bump sphere) is invisible and looked through.
+bool FirstInSight(Vec3 from, Vec3 dir, float reach, RaycastHit& hit) {
+  for (const RaycastHit& h : Physics::RaycastAll(from, dir, reach, Physics::DefaultRaycastLayers,
+                                                 QueryTriggerInteraction::Collide)) {
+    if (!h.transform || !h.collider) continue;
+    if (h.collider->isTrigger && !h.transform->gameObject()->CompareTag(game::tags::Tree)) continue;
+    hit = h;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void CamCaster::Start() {
   CheckTimer = 0.3f;
@@ -24,7 +44,7 @@ void CamCaster::Update() {
     const Camera* cam = GetComponent<Camera>();
     const float reach = cam ? cam->farClipPlane : Mathf::Infinity;
     hit = RaycastHit{};
-    if (Physics::Raycast(from, dir, hit, reach, ~(1 << Physics::IgnoreRaycastLayer)) && hit.transform) {
+    if (FirstInSight(from, dir, reach, hit)) {
       GameObject* g = hit.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();
