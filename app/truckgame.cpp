@@ -11,6 +11,8 @@
 //   --controls touch     drive with the on-screen controls (the mouse is a finger) instead of the
 //                        keyboard and gamepad; "--controls keys" is the default
 //   --autopilot          the test driver takes the wheel in every stage (see game/autopilot)
+//   --quality Q          graphics quality 0 (lowest) to 3 (best), stored as the Options menu stores
+//                        it, so the menu and every level start at that level
 //   --lang NAME          the device language the game is told, as an English name ("German",
 //                        "Russian"; one the game does not know plays in English); it wins over
 //                        the desktop's language and TRUCK_LANGUAGE
@@ -34,12 +36,14 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
 #include "engine/anim/Animator.h"
 #include "engine/ui/UISystem.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/flow/StoreKeys.h"
 #include "game/vehicle/TRK_Settings.h"
 
 namespace {
@@ -55,13 +59,15 @@ struct Options {
   bool touch = false;
   bool autopilot = false;
   std::string language;  // "": the platform's
+  int quality = -1;       // -1: what the store (or the first run) says
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: truckgame [--data DIR] [--prefs FILE] [--seed N] [--width W] [--height H]\n"
                "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n"
-               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--lang NAME]\n");
+               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--lang NAME]\n"
+               "                 [--quality 0..3]\n");
 }
 
 bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
@@ -119,6 +125,14 @@ int Parse(int argc, char** argv, Options& o) {
       }
       if (a == "--level") o.level = static_cast<int>(n);
       else o.stage = static_cast<int>(n);
+    } else if (a == "--quality") {
+      const char* v = value("a level 0..3");
+      if (!v) return 2;
+      if (!ParseInt(v, 0, eng::QualitySettings::count() - 1, n)) {
+        std::fprintf(stderr, "truckgame: --quality: \"%s\" is not a level in 0..%d\n", v, eng::QualitySettings::count() - 1);
+        return 2;
+      }
+      o.quality = static_cast<int>(n);
     } else if (a == "--controls") {
       const char* v = value("keys or touch");
       if (!v) return 2;
@@ -217,6 +231,11 @@ int main(int argc, char** argv) {
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
   }
   if (opt.autopilot) autopilot::SetEnabled(true);
+  if (opt.quality >= 0) {
+    // As the Options menu's quality buttons: stored, so the menu's start-up reads it back, and applied.
+    eng::PlayerPrefs::SetInt(flow::keys::Qlty, opt.quality);
+    eng::QualitySettings::SetQualityLevel(opt.quality);
+  }
   if (opt.level > 0) {
     // As a stage button of the menu: the level's build index and the stage, then "Loading".
     eng::PlayerPrefs::SetInt("LoadLevel", opt.level + 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Mat4.h"
 
 namespace eng {
@@ -18,6 +19,7 @@ class Camera;
 class Renderer;
 class Material;
 class Mesh;
+struct FrameUniforms;
 
 class RenderSystem : public System {
  public:
@@ -52,7 +54,17 @@ class RenderSystem : public System {
   void Cull(Camera& cam, const Mat4& viewProj);
   void Draw(Camera& cam, const Mat4& view, const Mat4& proj);
   void DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj);
+  // The sun's shadow map for this camera (quality permitting); fills u.shadow.
+  void DrawShadows(Camera& cam, FrameUniforms& u);
+  struct Caster {
+    Mesh* mesh;
+    Material* cutout;  // the material when it cuts out (its texture's alpha shapes the shadow)
+    Mat4 model;
+    Bounds bounds;
+  };
   std::vector<DrawItem> opaque_, blended_;
+  std::vector<Caster> casters_;
+  std::vector<Mat4> models_;  // scratch: one instanced draw's matrices
   Stats stats_;
 };
 

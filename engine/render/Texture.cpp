@@ -104,6 +104,8 @@ const std::vector<Builtin>& Builtins() {
   static const std::vector<Builtin> b = {
       {"white", 4, [](int, int, int) { return Color::white(); }},
       {"black", 4, [](int, int, int) { return Color::black(); }},
+      // A flat tangent-space normal map: the default "_BumpMap", bending nothing.
+      {"normal", 4, [](int, int, int) { return Color{0.5f, 0.5f, 1.f, 1.f}; }},
       {"checker", 64,
        [](int x, int y, int) { return ((x / 8) + (y / 8)) % 2 ? Color{0.85f, 0.85f, 0.85f, 1} : Color{0.35f, 0.35f, 0.35f, 1}; }},
       {"mud", 128,
