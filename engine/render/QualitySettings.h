@@ -2,9 +2,9 @@
 // Four quality levels, 0 (lowest) to 3. What each changes:
 //   level  name      particles kept   lighting            terrain detail   texture filter   sun shadows
 //   0      "Low"     25 %             diffuse only         every 4th post   bilinear         none
-//   1      "Medium"  50 %             diffuse only         every 2nd post   trilinear        2 cascades, 1024
-//   2      "High"    100 %            diffuse + specular   every post       trilinear        2 cascades, 2048
-//   3      "Ultra"   100 %            diffuse + specular   every post       anisotropic 8x   3 cascades, 2048
+//   1      "Medium"  50 %             diffuse only         every 2nd post   trilinear        2 cascades, 512
+//   2      "High"    100 %            diffuse + specular   every post       trilinear        2 cascades, 1024
+//   3      "Ultra"   100 %            diffuse + specular   every post       anisotropic 8x   3 cascades, 1024
 // The camera's far clip and the fog end are the game's own per-level choice, not set here.
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -265,7 +266,11 @@ void RenderSystem::Render() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  if (Window::IsOpen()) stats_.drawCalls = gl::drawCalls();
+  if (Window::IsOpen()) {
+    stats_.drawCalls = gl::drawCalls();
+    stats_.shadowDrawCalls = gl::shadowDrawCalls();
+    stats_.triangles = gl::triangles();
+  }
   std::erase(Renderer::all(), nullptr);
   // Forget terrains that are gone.
   auto& tc = TerrainCache();
@@ -365,7 +370,14 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   u.heightFog = {RenderSettings::heightFogBase, RenderSettings::heightFogThickness, RenderSettings::heightFogStrength};
   u.specular = QualitySettings::current().specular;
   u.time = Time::time;
-  DrawShadows(cam, u);
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    DrawShadows(cam, u);
+    if (timePasses) {
+      glFinish();
+      stats_.shadowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  }
   glViewport(0, 0, cam.pixelWidth(), cam.pixelHeight());
   if (cam.clearFlags == CameraClearFlags::SolidColor) {
     glDepthMask(GL_TRUE);

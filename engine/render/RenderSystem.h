@@ -37,7 +37,13 @@ class RenderSystem : public System {
     int culled = 0;
     int drawCalls = 0;  // GL draws issued
     int willRenderCalls = 0;
+    int shadowDrawCalls = 0;  // of drawCalls, those into the sun's shadow map
+    long long triangles = 0;  // submitted, shadow passes included
+    double shadowSeconds = 0; // wall time of the shadow passes (only while timePasses is on)
   };
+  // Benchmarks: wait for the GPU at the end of each shadow pass, so shadowSeconds holds the
+  // passes' whole cost (with a software rasteriser, its drawing too). Off in the game.
+  bool timePasses = false;
   const Stats& stats() const { return stats_; }
 
   // Draws one camera now (tests, tools). Frame() does this for every camera.

@@ -8,9 +8,9 @@ namespace {
 const std::vector<QualityLevel>& Levels() {
   static const std::vector<QualityLevel> l = {
       {"Low", 0.25f, false, 4, 1.f, false, 0, 0, 0.f},
-      {"Medium", 0.5f, false, 2, 1.f, true, 2, 1024, 40.f},
-      {"High", 1.f, true, 1, 1.f, true, 2, 2048, 45.f},
-      {"Ultra", 1.f, true, 1, 8.f, true, 3, 2048, 50.f},
+      {"Medium", 0.5f, false, 2, 1.f, true, 2, 512, 40.f},
+      {"High", 1.f, true, 1, 1.f, true, 2, 1024, 45.f},
+      {"Ultra", 1.f, true, 1, 8.f, true, 3, 1024, 50.f},
   };
   return l;
 }

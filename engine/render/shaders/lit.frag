@@ -59,11 +59,11 @@ float SunShadow(vec3 worldPos, vec3 n) {
   // Keep the filter's taps inside this cascade's square.
   float margin = 2.0 * uShadowTexel;
   if (p.x < margin || p.y < margin || p.x > 1.0 - margin || p.y > 1.0 - margin || p.z > 1.0) return 1.0;
-  // 3x3 percentage-closer filter on the hardware's 2x2 compare: soft edges, no stair steps.
-  float s = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) s += ShadowTap(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z, c);
-  s /= 9.0;
+  // Four taps half a texel apart, each a hardware 2x2 compare: a 3x3 texel footprint with
+  // smooth, stair-free edges for the price of four lookups.
+  float h = 0.5 * uShadowTexel;
+  float s = 0.25 * (ShadowTap(p.xy + vec2(-h, -h), p.z, c) + ShadowTap(p.xy + vec2(h, -h), p.z, c) +
+                    ShadowTap(p.xy + vec2(-h, h), p.z, c) + ShadowTap(p.xy + vec2(h, h), p.z, c));
   // The last cascade fades out before its end, so the shadow's edge does not sweep along.
   float end = c == 0 ? uCascadeEnd.x : (c == 1 ? uCascadeEnd.y : uCascadeEnd.z);
   if (c == uCascadeCount - 1) s = mix(s, 1.0, smoothstep(end * 0.8, end, vViewDepth));
