@@ -134,7 +134,7 @@ struct Program {
 };
 
 constexpr int kKinds = 9;
-Program g_programs[kKinds];
+Program g_programs[kKinds][2];  // [kind][cut-out variant]
 Program g_shadowProgram, g_skyProgram;
 uint32_t g_gen = 0;
 bool g_failed = false;
@@ -257,7 +257,7 @@ const Program& Use(const Program& p) {
   }
   return p;
 }
-const Program& Use(ShaderKind k) { return Use(g_programs[static_cast<int>(k)]); }
+const Program& Use(ShaderKind k, bool cutout = false) { return Use(g_programs[static_cast<int>(k)][cutout ? 1 : 0]); }
 
 // A single draw's model matrix: the instance attributes' constant value.
 void SetModel(const Mat4& model) {
@@ -334,12 +334,14 @@ bool EnsurePrograms() {
   g_shadowFbo = g_shadowTex = 0;
   g_shadowSize = g_shadowCascades = 0;
   const auto& sources = shader_source::Programs();
-  for (Shader* s : Shader::All()) {
-    Program& p = g_programs[static_cast<int>(s->kind())];
-    p = Program{};
-    for (const ShaderProgramSource& src : sources)
-      if (src.name == s->name() && !Build(src, p)) g_failed = true;
-  }
+  for (Shader* s : Shader::All())
+    for (int cut = 0; cut < 2; ++cut) {
+      Program& p = g_programs[static_cast<int>(s->kind())][cut];
+      p = Program{};
+      const std::string name = cut ? s->name() + "/cutout" : s->name();
+      for (const ShaderProgramSource& src : sources)
+        if (src.name == name && !Build(src, p)) g_failed = true;
+    }
   for (const ShaderProgramSource& src : sources) {
     if (src.name == "shadow" && !Build(src, g_shadowProgram)) g_failed = true;
     if (src.name == "sky" && !Build(src, g_skyProgram)) g_failed = true;
@@ -356,14 +358,15 @@ void BeginPass(const FrameUniforms& u) {
 
 void UseMaterial(const Material& m, const Mat4& model) {
   const Shader& s = *m.shader();
-  const Program& p = Use(s.kind());
-  SetModel(model);
   MaterialValues v = Read(m);
-  glUniform4f(p.loc[uColor], v.color.r, v.color.g, v.color.b, v.color.a);
-  glUniform1f(p.loc[uCutoff], v.cutoff);
   // An opaque surface with a colour alpha under one is fading out (trees the camera looks
   // through): drawn with a screen-door pattern, so it needs no sorting and keeps its depth.
-  glUniform1i(p.loc[uFadeDither], !m.transparent() && v.color.a < 0.999f ? 1 : 0);
+  const bool fade = !m.transparent() && v.color.a < 0.999f;
+  const Program& p = Use(s.kind(), fade || v.cutoff > 0);
+  SetModel(model);
+  glUniform4f(p.loc[uColor], v.color.r, v.color.g, v.color.b, v.color.a);
+  glUniform1f(p.loc[uCutoff], v.cutoff);
+  glUniform1i(p.loc[uFadeDither], fade ? 1 : 0);
   BindTexture(kMainTex, v.mainTex ? v.mainTex : DefaultTexture(s, "_MainTex"));
   if (s.kind() == ShaderKind::Blend2) {
     glUniform1f(p.loc[uBlend], v.blend);

@@ -321,12 +321,15 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       blended_.push_back(item);
     } else {
       item.sortKey = static_cast<float>(static_cast<int>(mat->shader()->kind()));
+      item.depth = view.MultiplyPoint3x4(b.center).z;
       opaque_.push_back(item);
     }
   }
+  // By shader, then near to far: nearer surfaces fill the depth buffer first, so less of what they
+  // hide gets shaded.
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortKey != b.sortKey) return a.sortKey < b.sortKey;
-    return a.material < b.material;
+    return a.depth < b.depth;
   });
   // Far to near, so nearer see-through things blend over farther ones.
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortKey > b.sortKey; });
@@ -395,7 +398,6 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   gl::BeginPass(u);
 
   gl::SetBlended(false, false);
-  DrawTerrains(cam, view, proj);
   Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
   auto drawItem = [&](DrawItem& it) {
     Mesh* mesh = it.mesh;
@@ -419,6 +421,10 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     gl::DrawMesh(*mesh);
   };
   for (DrawItem& it : opaque_) drawItem(it);
+  // The ground after the things standing on it: the depth test then skips the ground hidden
+  // under them before it is shaded.
+  gl::SetBlended(false, false);
+  DrawTerrains(cam, view, proj);
   // The sky fills what the opaque pass left at the far plane, before see-through things blend
   // over it. It stands in for the clear colour of an outdoor scene (one with fog).
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());

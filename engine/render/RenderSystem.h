@@ -56,6 +56,7 @@ class RenderSystem : public System {
     Material* material;
     Mat4 model;
     float sortKey;  // view depth for blended, shader kind for opaque
+    float depth = 0;  // view depth of the bounds' centre (opaque: near to far within a shader)
   };
   void Cull(Camera& cam, const Mat4& viewProj);
   void Draw(Camera& cam, const Mat4& view, const Mat4& proj);

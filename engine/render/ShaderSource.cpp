@@ -76,8 +76,11 @@ const char* Defines(ShaderKind k) {
 const std::vector<ShaderProgramSource>& Programs() {
   static const std::vector<ShaderProgramSource> programs = [] {
     std::vector<ShaderProgramSource> p;
-    // Indexed by ShaderKind: the table's order is the enum's.
-    for (Shader* s : Shader::All()) p.push_back({s->name(), "lit.vert", "lit.frag", Defines(s->kind())});
+    // Each built-in shader, then its cut-out variant ("Standard/cutout").
+    for (Shader* s : Shader::All()) {
+      p.push_back({s->name(), "lit.vert", "lit.frag", Defines(s->kind())});
+      p.push_back({s->name() + "/cutout", "lit.vert", "lit.frag", std::string(Defines(s->kind())) + "#define CUTOUT\n"});
+    }
     p.push_back({"shadow", "shadow.vert", "shadow.frag", ""});
     p.push_back({"sky", "sky.vert", "sky.frag", ""});
     return p;

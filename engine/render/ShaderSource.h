@@ -30,7 +30,8 @@ const std::vector<ShaderFile>& Files();
 const char* Find(std::string_view file);
 // The text to compile, or "" with error set (missing file or include, an include loop).
 std::string Assemble(std::string_view file, GlslDialect dialect, std::string_view defines, std::string& error);
-// Every program the renderer makes: one per built-in shader, then the shadow caster and the sky.
+// Every program the renderer makes: one per built-in shader and its cut-out variant
+// ("Standard/cutout": alpha cut-out and dithered fade), then the shadow caster and the sky.
 const std::vector<ShaderProgramSource>& Programs();
 }  // namespace shader_source
 

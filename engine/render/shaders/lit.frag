@@ -1,7 +1,9 @@
 // The one material of everything solid, and the unlit kinds that share its fog and colour space.
 // Variants (set by the renderer per shader): LIT (metallic-roughness shading; without it the
 // surface shows its own colour), KIND_BLEND2 ("Blend 2 Textures"), KIND_SNOW, KIND_TERRAIN,
-// KIND_UNLIT_COLOR.
+// KIND_UNLIT_COLOR; CUTOUT adds the alpha cut-out and the dithered fade. Only the CUTOUT programs
+// may drop fragments: a shader that can discard loses the early depth test, and most surfaces
+// do not need it.
 #include "common.glsl"
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -147,8 +149,10 @@ void main() {
   base = texture(uMainTex, vUV) * uColor;
 #endif
   base *= vColor;
+#if defined(CUTOUT)
   if (uCutoff > 0.0 && base.a < uCutoff) discard;
   if (uFadeDither == 1 && uColor.a * vColor.a < Bayer4(gl_FragCoord.xy)) discard;
+#endif
 
 #if defined(LIT)
   vec3 albedo = SrgbToLinear(base.rgb);
