@@ -111,7 +111,7 @@ enum Uniform {
   uHasBumpMap, uEmissionColor, uLightDir, uLightColor, uAmbientSky, uAmbientGround, uSpecular, uExposure, uSunDir,
   uSunColor, uSkyZenith, uSkyHorizon, uSkyGround, uOvercast, uFogMode, uFogParams, uHeightFog, uCameraPos,
   uShadowMat, uCascadeEnd, uShadowNormalOffset, uCascadeCount, uShadowTexel, uTiling, uLayerCount,
-  uLightViewProj, uInvViewProj, uTime, uWind, kUniformCount
+  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
     "uView", "uProj", "uColor", "uBlend", "uSnowAmount", "uSnowColor", "uCutoff", "uFadeDither", "uMetallic",
@@ -119,21 +119,21 @@ const char* const kUniformNames[kUniformCount] = {
     "uAmbientGround", "uSpecular", "uExposure", "uSunDir", "uSunColor", "uSkyZenith", "uSkyHorizon", "uSkyGround",
     "uOvercast", "uFogMode", "uFogParams", "uHeightFog", "uCameraPos", "uShadowMat", "uCascadeEnd",
     "uShadowNormalOffset", "uCascadeCount", "uShadowTexel", "uTiling", "uLayerCount", "uLightViewProj",
-    "uInvViewProj", "uTime", "uWind"};
+    "uInvViewProj", "uTime", "uWind", "uWetness"};
 
 // Texture units, the same in every program.
 enum Unit { kMainTex, kBlendTex, kControl, kLayer0, kLayer1, kLayer2, kLayer3, kBumpMap, kMetalRoughMap, kOcclusionMap,
-            kEmissionMap, kShadowMap, kUnitCount };
+            kEmissionMap, kShadowMap, kRock, kUnitCount };
 const char* const kSamplerNames[kUnitCount] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2",
                                                "uLayer3", "uBumpMap", "uMetalRoughMap", "uOcclusionMap",
-                                               "uEmissionMap", "uShadowMap"};
+                                               "uEmissionMap", "uShadowMap", "uRockTex"};
 
 struct Program {
   GLuint id = 0;
   GLint loc[kUniformCount];
 };
 
-constexpr int kKinds = 9;
+constexpr int kKinds = 10;
 Program g_programs[kKinds][2];  // [kind][cut-out variant]
 Program g_shadowProgram, g_skyProgram;
 uint32_t g_gen = 0;
@@ -247,6 +247,7 @@ void SetFrameUniforms(const Program& p) {
   }
   glUniform1f(p.loc[uTime], u.time);
   glUniform2f(p.loc[uWind], u.wind.x, u.wind.y);
+  glUniform1f(p.loc[uWetness], u.wetness);
 }
 
 const Program& Use(const Program& p) {
@@ -275,10 +276,12 @@ Texture* DefaultTexture(const Shader& s, std::string_view prop) {
   return Builtin("builtin:white");
 }
 
+constexpr float kDefaultRoughness = 0.75f;  // as Shader.cpp gives every lit shader
+
 // The values one material gives its program.
 struct MaterialValues {
   Color color = Color::white(), snowColor = Color::white(), emission = Color::black();
-  float blend = 0, snow = 0, metallic = 0, roughness = 0.75f, bumpScale = 1, cutoff = 0, gloss = -1;
+  float blend = 0, snow = 0, metallic = 0, roughness = kDefaultRoughness, bumpScale = 1, cutoff = 0, gloss = -1;
   Texture *mainTex = nullptr, *blendTex = nullptr, *bump = nullptr, *metalRough = nullptr, *occlusion = nullptr,
           *emissionMap = nullptr;
 };
@@ -311,8 +314,9 @@ MaterialValues Read(const Material& m) {
         break;
     }
   }
-  // The older spelling: a material that still says how glossy it is gets the matching roughness.
-  if (v.gloss >= 0) v.roughness = 1.f - Mathf::Clamp01(v.gloss) * 0.9f;
+  // The older spelling: a material that says how glossy it is, and leaves "_Roughness" at the
+  // shader's default, gets the matching roughness.
+  if (v.gloss >= 0 && v.roughness == kDefaultRoughness) v.roughness = 1.f - Mathf::Clamp01(v.gloss) * 0.9f;
   return v;
 }
 
@@ -356,8 +360,8 @@ void BeginPass(const FrameUniforms& u) {
   g_current = nullptr;  // every program takes the new frame values on its first use
 }
 
-void UseMaterial(const Material& m, const Mat4& model) {
-  const Shader& s = *m.shader();
+void UseMaterial(const Material& m, const Mat4& model, bool water) {
+  const Shader& s = water && m.shader()->kind() == ShaderKind::TransparentDiffuse ? *Shader::Find("Water") : *m.shader();
   MaterialValues v = Read(m);
   // An opaque surface with a colour alpha under one is fading out (trees the camera looks
   // through): drawn with a screen-door pattern, so it needs no sorting and keeps its depth.
@@ -410,6 +414,8 @@ void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4]
   glUniform1i(p.loc[uLayerCount], layerCount);
   BindTexture(kControl, control);
   for (int i = 0; i < 4; ++i) BindTexture(kLayer0 + i, layers[i] ? layers[i] : Builtin("builtin:white"));
+  static std::shared_ptr<Texture> rock = Texture::Load("builtin:rock");
+  BindTexture(kRock, rock.get());
   BindTexture(kBumpMap, Builtin("builtin:normal"));
   BindTexture(kMetalRoughMap, Builtin("builtin:white"));
   BindTexture(kOcclusionMap, Builtin("builtin:white"));

@@ -55,6 +55,7 @@ struct FrameUniforms {
   Color ambientSky, ambientGround;
   Color skyZenith, skyHorizon, skyGround;
   float overcast = 0;       // 0 clear .. 1 heavy cloud
+  float wetness = 0;        // 0 dry .. 1 soaked: upward faces darker and glossier
   float exposure = 1;
   bool fog = false;
   int fogMode = 1;
@@ -70,8 +71,9 @@ namespace gl {
 // Compiles the programs of this context on first use. False (and one log line) if one fails.
 bool EnsurePrograms();
 void BeginPass(const FrameUniforms& u);
-// Binds the program and material values; model is object to world.
-void UseMaterial(const Material& m, const Mat4& model);
+// Binds the program and material values; model is object to world. water: the object is tagged
+// "Water", and a "Transparent/Diffuse" material then draws as "Water".
+void UseMaterial(const Material& m, const Mat4& model, bool water = false);
 // Terrain: the splat control map and up to four layer textures with their tiling (metres per
 // texture repeat); model maps the heightmap mesh into the world.
 void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model);

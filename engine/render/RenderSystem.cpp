@@ -101,8 +101,10 @@ Color InverseToneMap(Color display, float exposure) {
 
 // The sky's colours from the scene's fog colour (its horizon), the sun's height and the weather:
 // rain greys everything towards the horizon's brightness and flattens the gradient.
-void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam) {
-  const float overcast = Mathf::Clamp01(std::max(RenderSettings::overcast, RenderSettings::rain * 0.9f));
+void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain) {
+  const float overcast = Mathf::Clamp01(std::max(RenderSettings::overcast, rain * 0.9f));
+  // Surfaces soak up over the rain's first seconds and dry as slowly.
+  u.wetness = rain;
   const float sunHeight = Mathf::Clamp01(-u.lightDir.y);
   Color horizon = InverseToneMap(SrgbToLinear(RenderSettings::fog ? RenderSettings::fogColor : cam.clearColor),
                                  RenderSettings::exposure);
@@ -364,7 +366,13 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
     sunColor = SrgbToLinear(Color{0.9f, 0.88f, 0.82f, 1.f});
   }
-  SkyFromWeather(u, sunColor, cam);
+  // Weather comes and goes over a few seconds, not from one frame to the next.
+  const float target = Mathf::Clamp01(RenderSettings::rain);
+  if (lastWeatherFrame_ != Time::frameCount) {
+    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    lastWeatherFrame_ = Time::frameCount;
+  }
+  SkyFromWeather(u, sunColor, cam, rainShown_);
   u.fog = RenderSettings::fog;
   u.fogMode = static_cast<int>(RenderSettings::fogMode);
   u.fogStart = RenderSettings::fogStartDistance;
@@ -417,7 +425,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     if (!mesh) return;
     // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
     gl::SetBlended(it.material->transparent(), twoSided);
-    gl::UseMaterial(*it.material, it.model);
+    gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
     gl::DrawMesh(*mesh);
   };
   for (DrawItem& it : opaque_) drawItem(it);

@@ -72,6 +72,8 @@ class RenderSystem : public System {
   std::vector<DrawItem> opaque_, blended_;
   std::vector<Caster> casters_;
   std::vector<Mat4> models_;  // scratch: one instanced draw's matrices
+  float rainShown_ = 0;       // RenderSettings::rain eased over a few seconds
+  int lastWeatherFrame_ = -1;
   Stats stats_;
 };
 

@@ -39,6 +39,7 @@ std::vector<Shader*>& Table() {
     add("Particles/Alpha Blended", ShaderKind::Particles, 3000, {C("_Color", Color::white()), T("_MainTex", "builtin:particle")});
     add("Skidmarks", ShaderKind::Skidmarks, 3000, {C("_Color", Color{0.1f, 0.08f, 0.06f, 0.8f}), T("_MainTex")});
     add("Terrain", ShaderKind::Terrain, 2000, {C("_Color", Color::white())});
+    add("Water", ShaderKind::Water, 3000, lit({}));
   }
   return table;
 }
@@ -59,6 +60,7 @@ bool Shader::lit() const {
     case ShaderKind::Blend2:
     case ShaderKind::Snow:
     case ShaderKind::Terrain:
+    case ShaderKind::Water:
       return true;
     default:
       return false;

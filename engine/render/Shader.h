@@ -11,6 +11,10 @@
 //   "Particles/Alpha Blended"  unlit, vertex colour x "_MainTex", alpha blended, no depth write
 //   "Skidmarks"                unlit "_Color" with the vertex alpha as mark strength, blended
 //   "Terrain"                  splat layers (used by the terrain drawing)
+//   "Water"                    lit, blended: the sky reflected by fresnel on moving ripples, a sun
+//                              glint, "_Color" as the water's body colour and opacity. A
+//                              "Transparent/Diffuse" surface on an object tagged "Water" is drawn
+//                              with it too, so the levels' water needs no new material.
 // Every shader multiplies by the vertex colour when the mesh has colours, and takes the fog.
 // The lit ones ("Standard", "Transparent/Diffuse", "Blend 2 Textures", "Snow") are variants of one
 // metallic-roughness material and all have its properties: "_Metallic" (0..1), "_Roughness"
@@ -26,7 +30,7 @@
 
 namespace eng {
 
-enum class ShaderKind { Standard, UnlitColor, UnlitTexture, TransparentDiffuse, Blend2, Snow, Particles, Skidmarks, Terrain };
+enum class ShaderKind { Standard, UnlitColor, UnlitTexture, TransparentDiffuse, Blend2, Snow, Particles, Skidmarks, Terrain, Water };
 
 enum class PropertyType { Float, Color, Texture };
 

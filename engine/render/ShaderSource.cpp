@@ -68,6 +68,7 @@ const char* Defines(ShaderKind k) {
     case ShaderKind::Particles: return "";
     case ShaderKind::Skidmarks: return "";
     case ShaderKind::Terrain: return "#define LIT\n#define KIND_TERRAIN\n";
+    case ShaderKind::Water: return "#define LIT\n#define KIND_WATER\n";
   }
   return "";
 }

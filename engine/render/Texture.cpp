@@ -121,6 +121,15 @@ const std::vector<Builtin>& Builtins() {
          Color c = Mix(Color{0.40f, 0.31f, 0.22f, 1}, Color{0.60f, 0.50f, 0.36f, 1}, n);
          return Color{c.r + grit, c.g + grit, c.b + grit, 1};
        }},
+      {"rock", 128,
+       [](int x, int y, int s) {
+         // Grey stone in layered blocks: broad tone, strata lines and a few dark cracks.
+         float n = Fbm(x, y, s, 6, 41), fine = Fbm(x, y, s, 24, 42);
+         float strata = 0.5f + 0.5f * std::sin((y + 6.f * n * s / 16.f) * 6.2832f * 5.f / s);
+         float crack = Hash(x / 3, y, 43) > 0.985f ? -0.12f : 0.f;
+         float v = 0.34f + 0.22f * n + 0.08f * fine + 0.05f * strata + crack;
+         return Color{v * 1.02f, v, v * 0.95f, 1};
+       }},
       {"grass", 128,
        [](int x, int y, int s) {
          float n = Fbm(x, y, s, 8, 31);

@@ -16,6 +16,18 @@ vec3 ToneMap(vec3 hdr) {
 }
 vec3 ToDisplay(vec3 hdr) { return LinearToSrgb(ToneMap(hdr)); }
 
+// Value noise in 0..1, smooth between whole-number lattice points.
+float Hash(vec2 p) {
+  p = fract(p * vec2(123.34, 456.21));
+  p += dot(p, p + 45.32);
+  return fract(p.x * p.y);
+}
+float Noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+
 // ---- sky -------------------------------------------------------------------------------------
 uniform vec3 uSunDir;      // towards the sun, unit length
 uniform vec3 uSunColor;    // linear radiance of the sun (colour x intensity)

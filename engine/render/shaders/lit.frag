@@ -1,7 +1,7 @@
 // The one material of everything solid, and the unlit kinds that share its fog and colour space.
 // Variants (set by the renderer per shader): LIT (metallic-roughness shading; without it the
 // surface shows its own colour), KIND_BLEND2 ("Blend 2 Textures"), KIND_SNOW, KIND_TERRAIN,
-// KIND_UNLIT_COLOR; CUTOUT adds the alpha cut-out and the dithered fade. Only the CUTOUT programs
+// KIND_UNLIT_COLOR, KIND_WATER; CUTOUT adds the alpha cut-out and the dithered fade. Only the CUTOUT programs
 // may drop fragments: a shader that can discard loses the early depth test, and most surfaces
 // do not need it.
 #include "common.glsl"
@@ -19,6 +19,7 @@ uniform float uSnowAmount;
 uniform vec4 uSnowColor;
 uniform float uCutoff;        // > 0: cut-out, fragments with less alpha are dropped
 uniform int uFadeDither;      // 1: opaque surface fading out by its colour alpha (screen-door)
+uniform float uTime;          // seconds, moves the water's ripples
 out vec4 fragColor;
 
 #if defined(LIT)
@@ -36,6 +37,7 @@ uniform vec3 uLightColor;         // linear
 uniform vec3 uAmbientSky;         // linear light from straight above
 uniform vec3 uAmbientGround;      // linear light bounced up from the ground
 uniform int uSpecular;
+uniform float uWetness;           // 0 dry .. 1 soaked by rain
 
 // ---- sun shadows: up to three cascades side by side in one depth map ------------------------
 uniform highp sampler2DShadow uShadowMap;
@@ -117,6 +119,9 @@ uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
 uniform vec2 uTiling[4];
 uniform int uLayerCount;
+uniform sampler2D uRockTex;  // steep slopes, projected from the side they face
+
+float Brightness(vec4 c) { return dot(c.rgb, vec3(0.3, 0.55, 0.15)); }
 #endif
 #endif
 
@@ -133,13 +138,33 @@ void main() {
 #if defined(LIT) && defined(KIND_TERRAIN)
   vec4 w = texture(uControl, vUV);
   vec2 p = vWorldPos.xz;
-  vec4 c0 = texture(uLayer0, p / uTiling[0]);
-  vec4 acc = c0 * w.r;
-  float sum = w.r;
-  if (uLayerCount > 1) { acc += texture(uLayer1, p / uTiling[1]) * w.g; sum += w.g; }
-  if (uLayerCount > 2) { acc += texture(uLayer2, p / uTiling[2]) * w.b; sum += w.b; }
-  if (uLayerCount > 3) { acc += texture(uLayer3, p / uTiling[3]) * w.a; sum += w.a; }
-  base = sum > 0.001 ? acc / sum : c0;
+  vec4 t0 = texture(uLayer0, p / uTiling[0]);
+  vec4 t1 = uLayerCount > 1 ? texture(uLayer1, p / uTiling[1]) : t0;
+  vec4 t2 = uLayerCount > 2 ? texture(uLayer2, p / uTiling[2]) : t0;
+  vec4 t3 = uLayerCount > 3 ? texture(uLayer3, p / uTiling[3]) : t0;
+  vec4 present = vec4(1.0, uLayerCount > 1 ? 1.0 : 0.0, uLayerCount > 2 ? 1.0 : 0.0, uLayerCount > 3 ? 1.0 : 0.0);
+  w *= present;
+  // Height-aware transitions: a layer's bright texels stand proud, so where two layers meet the
+  // gravel shows through the grass's gaps instead of the two fading evenly into a smear.
+  vec4 h = w + 0.5 * vec4(Brightness(t0), Brightness(t1), Brightness(t2), Brightness(t3));
+  h *= step(0.001, w);
+  float top = max(max(h.x, h.y), max(h.z, h.w)) - 0.18;
+  vec4 b = max(h - top, 0.0);
+  float sum = dot(b, vec4(1.0));
+  base = sum > 1e-4 ? (t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w) / sum : t0;
+  // Macro variation over tens of metres, so the tiling does not show from the driver's seat.
+  float macro = Noise(p / 23.0) * 0.6 + Noise(p / 7.0) * 0.4;
+  base.rgb *= 0.82 + 0.36 * macro;
+  // Rock on the steep slopes and the ravine's walls, mapped from the three axes.
+  vec3 gn = normalize(vNormal);
+  float rockW = 1.0 - smoothstep(0.62, 0.8, gn.y);
+  if (rockW > 0.0) {
+    vec3 an = abs(gn);
+    an /= an.x + an.y + an.z;
+    vec4 rock = texture(uRockTex, vWorldPos.zy / 5.0) * an.x + texture(uRockTex, vWorldPos.xz / 5.0) * an.y +
+                texture(uRockTex, vWorldPos.xy / 5.0) * an.z;
+    base = mix(base, rock, rockW);
+  }
   base *= uColor;
 #elif defined(KIND_BLEND2)
   base = mix(texture(uMainTex, vUV), texture(uBlendTex, vUV), clamp(uBlend, 0.0, 1.0)) * uColor;
@@ -177,6 +202,23 @@ void main() {
   roughness = mix(roughness, 0.55, snow);
   metallic = mix(metallic, 0.0, snow);
 #endif
+#if defined(KIND_WATER)
+  // Ripples: three wave trains crossing at angles, their slopes bending the flat normal.
+  vec2 q = vWorldPos.xz;
+  float t = uTime;
+  vec2 d1 = vec2(0.8, 0.6), d2 = vec2(-0.5, 0.85), d3 = vec2(0.2, -0.98);
+  vec2 slope = d1 * cos(dot(q, d1) * 2.1 + t * 1.7) * 0.05 + d2 * cos(dot(q, d2) * 3.3 + t * 2.3) * 0.035 +
+               d3 * cos(dot(q, d3) * 5.9 + t * 3.1) * 0.02;
+  slope += (vec2(Noise(q * 1.7 + t * 0.4), Noise(q.yx * 1.9 - t * 0.5)) - 0.5) * 0.08;
+  n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  if (!gl_FrontFacing) n = -n;
+  roughness = 0.06;
+  metallic = 0.0;
+#endif
+  // Rain darkens what faces the sky and makes it glossy.
+  float wet = uWetness * clamp(geomN.y * 1.6 - 0.4, 0.0, 1.0);
+  albedo *= mix(1.0, 0.55, wet);
+  roughness = mix(roughness, 0.18, wet);
   vec3 v = normalize(uCameraPos - vWorldPos);
   vec3 l = -uLightDir;
   float nl = max(dot(n, l), 0.0);
@@ -188,12 +230,14 @@ void main() {
   // The sun: Lambert diffuse and GGX specular, scaled so a white matte face square to the sun
   // shows the sun's colour.
   vec3 direct = diffuseColor * nl;
+  vec3 sunSpecular = vec3(0.0);
   if (uSpecular == 1 && nl > 0.0) {
     vec3 h = normalize(l + v);
     float nh = max(dot(n, h), 0.0), vh = max(dot(v, h), 0.0);
     float a = roughness * roughness;
     vec3 spec = DistributionGgx(nh, a) * VisibilitySmithGgx(nv, nl, a) * FresnelSchlick(vh, f0);
-    direct += spec * PI * nl;
+    sunSpecular = spec * PI * nl;
+    direct += sunSpecular;
   }
   vec3 color = direct * uLightColor * shadow;
   // The sky and the ground light everything a little, from above more than from below.
@@ -201,8 +245,17 @@ void main() {
   vec3 r = reflect(-v, n);
   color += EnvironmentBrdf(f0, roughness, nv) * Hemisphere(r.y) * occlusion * (uSpecular == 1 ? 1.0 : 0.5);
   color += SrgbToLinear(texture(uEmissionMap, vUV).rgb) * uEmissionColor;
+  float alpha = base.a;
+#if defined(KIND_WATER)
+  // The sky mirrored at grazing angles, the water's own colour looking down into it.
+  float fresnel = 0.02 + 0.98 * pow(1.0 - nv, 5.0);
+  vec3 sky = SkyHaze(reflect(-v, n));
+  vec3 body = diffuseColor * (Hemisphere(1.0) * 0.8 + uLightColor * 0.25 * shadow);
+  color = mix(body, sky, fresnel) + sunSpecular * uLightColor * shadow;
+  alpha = mix(base.a, 1.0, fresnel);
+#endif
   color = ApplyFog(color, vViewDepth, vWorldPos);
-  fragColor = vec4(ToDisplay(color), base.a);
+  fragColor = vec4(ToDisplay(color), alpha);
 #else
   // Unlit colours are shown as set: only the fog goes through the tone curve, so an unlit sign or
   // smoke puff still fades into the same sky as the lit ground behind it.

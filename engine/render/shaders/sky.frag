@@ -8,16 +8,6 @@ uniform float uTime;       // seconds, drives the cloud drift
 uniform vec2 uWind;        // cloud drift, cloud-plane units per second
 out vec4 fragColor;
 
-float Hash(vec2 p) {
-  p = fract(p * vec2(123.34, 456.21));
-  p += dot(p, p + 45.32);
-  return fract(p.x * p.y);
-}
-float Noise(vec2 p) {
-  vec2 i = floor(p), f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
 float Fbm(vec2 p) {
   float s = 0.0, a = 0.5;
   for (int i = 0; i < 4; ++i) {
