@@ -20,18 +20,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/input/InputSystem.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
-#include "engine/ui/UISystem.h"
+#include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/flow/StoreKeys.h"
 
@@ -91,11 +88,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "level_render_bench: no window (run it under xvfb-run)\n");
     return 3;
   }
-  InputSystem::Install();
-  PhysicsSystem::Install();
-  RenderSystem::Install();
-  UISystem::Install();
-  AnimatorSystem::Install();
+  // The game's systems (the sound to the silent device: it is not what is measured).
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  systems::InstallAll(systems::Output::Window);
   // As the stage buttons (and truckgame --level 1 --stage 1): level 1 is build index 2.
   PlayerPrefs::SetInt(flow::keys::LoadLevel, 2);
   PlayerPrefs::SetInt(flow::keys::Stage, 1);
@@ -108,6 +103,8 @@ int main(int argc, char** argv) {
   }
   autopilot::SetEnabled(true);
   for (int f = 0; f < kDriveFrames; ++f) {
+    // As a screenshot run: the drive is simulated and culled, and only its last frames drawn.
+    RenderSystem::Get()->drawScene = f + 30 >= kDriveFrames;
     engine.Frame(1.f / 60);
     Window::Swap();
     if (f % 600 == 599) (void)TakeLogLines();
@@ -133,6 +130,7 @@ int main(int argc, char** argv) {
   std::printf("FIGURE shadow_pass_share %.3f\n", top.shadowSeconds / top.seconds);
   std::printf("FIGURE level_frame_vs_flat %.2f\n", top.seconds / flat.seconds);
   Engine::Get().LoadScene(0);
+  systems::ShutdownAll();
   Window::Close();
   std::remove(prefs.c_str());
   return 0;

@@ -253,6 +253,12 @@ void RenderSystem::SceneLoaded(Scene& scene) {
 
 void RenderSystem::Render() {
   stats_ = {};
+  // Weather comes and goes over a few seconds, not from one frame to the next.
+  const float target = Mathf::Clamp01(RenderSettings::rain);
+  if (lastWeatherFrame_ != Time::frameCount) {
+    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    lastWeatherFrame_ = Time::frameCount;
+  }
   detail::SetRenderedFrame(Time::frameCount);
   if (Window::IsOpen()) gl::ResetDrawCalls();
   const auto& cams = Camera::allCameras();
@@ -342,7 +348,7 @@ void RenderSystem::RenderCamera(Camera& cam) {
   const Mat4 view = cam.viewMatrix();
   const Mat4 proj = cam.projectionMatrix();
   Cull(cam, proj * view);
-  if (!Window::IsOpen()) return;  // headless: culling and the about-to-draw calls only
+  if (!Window::IsOpen() || !drawScene) return;  // headless: culling and the about-to-draw calls only
   if (!gl::EnsurePrograms()) return;
   Draw(cam, view, proj);
 }
@@ -365,12 +371,6 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   } else {
     u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
     sunColor = SrgbToLinear(Color{0.9f, 0.88f, 0.82f, 1.f});
-  }
-  // Weather comes and goes over a few seconds, not from one frame to the next.
-  const float target = Mathf::Clamp01(RenderSettings::rain);
-  if (lastWeatherFrame_ != Time::frameCount) {
-    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
-    lastWeatherFrame_ = Time::frameCount;
   }
   SkyFromWeather(u, sunColor, cam, rainShown_);
   u.fog = RenderSettings::fog;

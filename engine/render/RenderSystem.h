@@ -44,6 +44,9 @@ class RenderSystem : public System {
   // Benchmarks: wait for the GPU at the end of each shadow pass, so shadowSeconds holds the
   // passes' whole cost (with a software rasteriser, its drawing too). Off in the game.
   bool timePasses = false;
+  // Off: frames are culled and hear their about-to-draw calls as in a headless run, but nothing
+  // is drawn. Screenshot runs draw only their last frames this way; the game plays the same.
+  bool drawScene = true;
   const Stats& stats() const { return stats_; }
 
   // Draws one camera now (tests, tools). Frame() does this for every camera.

@@ -89,6 +89,24 @@ Samples Diesel(float hz, float seconds, float grit, uint32_t seed) {
   });
 }
 
+// A seamless loop of `seconds` from a longer buffer: the last `fade` seconds are cross-faded into
+// the start, so noise-built loops repeat without a click.
+Samples Looped(const Samples& s, float seconds, float fade) {
+  const size_t n = size_t(seconds * kRate), f = size_t(fade * kRate);
+  Samples out(s.begin(), s.begin() + long(n));
+  for (size_t i = 0; i < f && n + i < s.size(); ++i) {
+    const float w = float(i) / float(f);
+    out[i] = out[i] * w + s[n + i] * (1.f - w);
+  }
+  return out;
+}
+
+// A rolling-tyre loop: `body` makes one sample from time t and the sample index.
+Samples RollLoop(float seconds, const std::function<float(float t, int i)>& body) {
+  const float fade = 0.25f;
+  return Looped(Make(seconds + fade, body), seconds, fade);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +198,51 @@ int main(int argc, char** argv) {
     put("impact_stone", Make(0.4f, [&](float t, int i) {
           return (m[size_t(i)] + 0.4f * std::sin(2 * kPi * 900 * t)) * std::exp(-t * 20.f);
         }), 0.85f);
+  }
+  // Rolling tyres, 2 s loops played louder with speed. The game sets their pitch from the speed
+  // too, so each holds a steady texture rather than a speed of its own.
+  {  // asphalt: the tread's hum (whole hertz, so it closes the loop) over a soft road roar
+    Samples n = NoiseOf(2.25f, 60);
+    LowPass(n, 0.08f);
+    put("roll_asphalt", RollLoop(2.f, [&](float t, int i) {
+          float hum = std::sin(2 * kPi * 96 * t) + 0.4f * std::sin(2 * kPi * 192 * t);
+          return 0.7f * n[size_t(i)] + 0.18f * hum * (0.8f + 0.2f * std::sin(2 * kPi * 3 * t));
+        }), 0.7f);
+  }
+  {  // gravel (dirt tracks): stones crunching, a dense crackle of short bright ticks over grit
+    Samples n = NoiseOf(2.25f, 61), grit = NoiseOf(2.25f, 62);
+    LowPass(grit, 0.2f);
+    Samples ticks(n.size(), 0.f);
+    uint32_t r = 12345u;
+    for (size_t i = 0; i < ticks.size(); i += 40 + (r = r * 1664525u + 1013904223u) % 400) {
+      const float amp = 0.4f + float((r >> 8) % 100) / 160.f;
+      for (size_t k = 0; k < 160 && i + k < ticks.size(); ++k) ticks[i + k] += amp * n[i + k] * std::exp(-float(k) / 25.f);
+    }
+    put("roll_gravel", RollLoop(2.f, [&](float, int i) { return ticks[size_t(i)] + 0.35f * grit[size_t(i)]; }), 0.75f);
+  }
+  {  // grass: a soft swish of blades against the tyre, the hiss rising and falling with the tread
+    Samples n = NoiseOf(2.25f, 63), low = n;
+    LowPass(low, 0.3f);
+    put("roll_grass", RollLoop(2.f, [&](float t, int i) {
+          float hiss = n[size_t(i)] - low[size_t(i)];  // the bright part of the noise
+          return (0.6f + 0.4f * std::sin(2 * kPi * 4 * t)) * hiss + 0.3f * low[size_t(i)];
+        }), 0.5f);
+  }
+  {  // mud: squelch, low sucking gurgles that fall in pitch, over a wet slosh
+    Samples slosh = NoiseOf(2.25f, 64);
+    LowPass(slosh, 0.04f);
+    Samples g(slosh.size(), 0.f);
+    uint32_t r = 777u;
+    for (size_t i = 0; i < g.size(); i += 2600 + (r = r * 1664525u + 1013904223u) % 5200) {
+      const float f0 = 90.f + float((r >> 10) % 120), len = 0.12f + float((r >> 4) % 100) / 1000.f;
+      float ph = 0.f;
+      for (size_t k = 0; k < size_t(len * kRate) && i + k < g.size(); ++k) {
+        const float t = float(k) / kRate;
+        ph += 2 * kPi * f0 * (1.f - 0.5f * t / len) / kRate;
+        g[i + k] += std::sin(ph) * std::sin(kPi * t / len);
+      }
+    }
+    put("roll_mud", RollLoop(2.f, [&](float, int i) { return 0.8f * g[size_t(i)] + 0.9f * slosh[size_t(i)]; }), 0.8f);
   }
   std::printf("gen-sounds: %d sounds in %s\n", written, dir.string().c_str());
   return failed ? 1 : 0;
