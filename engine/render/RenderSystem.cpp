@@ -295,6 +295,11 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
   opaque_.clear();
   blended_.clear();
   const Mat4 view = cam.viewMatrix();
+  const Vec3 camPos = cam.transform()->position();
+  const float fogCull = RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear &&
+                                RenderSettings::fogEndDistance > RenderSettings::fogStartDistance
+                            ? RenderSettings::fogEndDistance
+                            : 0.f;
   auto& list = Renderer::all();
   for (size_t i = 0; i < list.size(); ++i) {
     Renderer* r = list[i];
@@ -315,6 +320,12 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
     stats_.willRenderCalls += CallWillRender(go);
     // The call may have switched this renderer off or destroyed things.
     if (list[i] != r || !r->isActiveAndEnabled()) continue;
+    // Wholly past the end of linear fog it would show only the fog's colour, which is the sky's
+    // behind it: it has heard its about-to-draw call, but it is not drawn.
+    if (fogCull > 0 && (b.center - camPos).magnitude() - b.extents.magnitude() > fogCull) {
+      ++stats_.fogCulled;
+      continue;
+    }
     Material* mat = r->sharedMaterial().get();
     if (!mat) mat = DefaultMaterial(r).get();
     DrawItem item{r, nullptr, mat, Mat4::Identity(), 0.f};

@@ -3,7 +3,8 @@
 // in depth order: cull the renderers (layer in cullingMask, bounds inside the frustum between near
 // and far clip), call OnWillRenderObject on the live components of each object about to be drawn,
 // then draw opaque objects (grouped by shader) and blended ones (back to front), with the linear
-// fog of RenderSettings. Terrains are drawn with the opaque pass.
+// fog of RenderSettings. Objects wholly past the end of linear fog hear their call but are not
+// drawn (they would show only the fog's colour). Terrains are drawn with the opaque pass.
 // Headless (no window) it does no GL work but still culls and makes the about-to-draw calls, so the
 // game behaves the same.
 #include <cstdint>
@@ -37,6 +38,7 @@ class RenderSystem : public System {
     int culled = 0;
     int drawCalls = 0;  // GL draws issued
     int willRenderCalls = 0;
+    int fogCulled = 0;        // seen by the camera but wholly beyond the fog's end: not drawn
     int shadowDrawCalls = 0;  // of drawCalls, those into the sun's shadow map
     long long triangles = 0;  // submitted, shadow passes included
     double shadowSeconds = 0; // wall time of the shadow passes (only while timePasses is on)

@@ -251,6 +251,24 @@ TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
   }
 }
 
+TEST_F(RenderTest, ThingsWhollyPastTheFogEndHearTheirCallButAreNotDrawn) {
+  MakeCamera({0, 0, 0});
+  RenderSettings::fog = true;
+  RenderSettings::fogStartDistance = 10;
+  RenderSettings::fogEndDistance = 30;
+  struct Case { float z; bool drawn; } cases[] = {{20, true}, {30.5f, true} /* its near face is inside */, {40, false}};
+  for (const Case& c : cases) {
+    auto* box = MakeBox({0, 0, c.z}, Unlit(Color::white()));
+    auto* counter = box->gameObject()->AddComponent<DrawCounter>();
+    Engine::Get().Frame(1.f / 60);
+    EXPECT_EQ(counter->calls, 1) << "z " << c.z;
+    EXPECT_EQ(RenderSystem::Get()->stats().fogCulled, c.drawn ? 0 : 1) << "z " << c.z;
+    EXPECT_EQ(RenderSystem::Get()->stats().visible, c.drawn ? 1 : 0) << "z " << c.z;
+    Destroy(box->gameObject());
+    Engine::Get().Frame(1.f / 60);
+  }
+}
+
 TEST_F(RenderTest, ScreenshotWritesAPng) {
   NEED_DISPLAY();
   MakeCamera({0, 0, -5});
