@@ -300,7 +300,12 @@ bool FieldValueToJson(const FieldValue& v, json& j, std::vector<Ref<Object>>& re
   switch (v.kind) {
     case K::None: j = nullptr; return true;
     case K::Bool: j = v.b; return true;
-    case K::Int: j = v.i; return true;
+    case K::Int:
+      // Non-negative whole numbers go back as unsigned, as the json reader gave them (a live
+      // asset id is read only as unsigned); both count as whole numbers to every codec.
+      if (v.i >= 0) j = static_cast<unsigned long long>(v.i);
+      else j = v.i;
+      return true;
     case K::Float: j = v.f; return true;
     case K::String: j = v.s; return true;
     case K::Floats:

@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/res/SceneFile.h"
 #include "game/ground/WheelMud.h"
+#include "game/ground/weather/WaterEffectEngine.h"
 #include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/TRK_CreateAudioSource.h"
@@ -507,7 +508,30 @@ bool TRK_WheelCollider::isSkidding() const {
 }
 
 ENG_REGISTER(TRK_WheelCollider) {
-  r.field("RotateMe", &TRK_WheelCollider::RotateMe)
+  using W = TRK_WheelCollider;
+  // References the wheel finds at start, then its run-time state (slip, roll, mud), read-only.
+  r.field("carController", &W::carController)
+      .field("rigid", &W::rigid)
+      .field("_wheelCollider", &W::_wheelCollider)
+      .field("allWheelColliders", &W::allWheelColliders)
+      .field("audioSource", &W::audioSource)
+      .field("allWheelParticles", &W::allWheelParticles)
+      .field("emission", &W::emission)
+      .field("myWheelRenderer", &W::myWheelRenderer)
+      .field("MudEffectEngine", &W::MudEffectEngine)
+      .field("CurrentCamur", &W::CurrentCamur)
+      .state("wheelRotation", &W::wheelRotation)
+      .state("lastSkidmark", &W::lastSkidmark)
+      .state("wheelSlipAmountForward", &W::wheelSlipAmountForward)
+      .state("wheelSlipAmountSideways", &W::wheelSlipAmountSideways)
+      .state("totalSlip", &W::totalSlip)
+      .state("orgForwardStiffness", &W::orgForwardStiffness)
+      .state("orgSidewaysStiffness", &W::orgSidewaysStiffness)
+      .state("startRadius", &W::startRadius)
+      .state("MudRadius", &W::MudRadius)
+      .state("yukselt", &W::yukselt)
+      .state("inmud", &W::inmud)
+      .field("RotateMe", &TRK_WheelCollider::RotateMe)
       .field("wheelModel", &TRK_WheelCollider::wheelModel)
       .field("camber", &TRK_WheelCollider::camber)
       .field("wheelRPMToSpeed", &TRK_WheelCollider::wheelRPMToSpeed)

@@ -135,4 +135,9 @@ void RPMCanvas::Update() {
 
 ENG_REGISTER(RPMCanvas) {
   r.field("Heat", &RPMCanvas::Heat).field("RPM", &RPMCanvas::RPM).field("speed", &RPMCanvas::speed);
+  // Found at start: the truck and the heat read-out's parts.
+  r.field("myc", &RPMCanvas::myc)
+      .field("headMultipler", &RPMCanvas::headMultipler)
+      .field("fano", &RPMCanvas::fano)
+      .field("temper", &RPMCanvas::temper);
 }
