@@ -7,11 +7,13 @@ the trees and the volumes move with it. Run from the repository root:
 
     python3 tools/gen-level/gen_level1.py
 
-Components that are not in the committed sources yet are left out (with a note on stderr), so the
-files always pass scene-check; run the script again once they land.
+Every component type and field is checked against the game's registry, as `scene-check --types`
+reports it (build/bin/scene-check, or the program $SCENE_CHECK names): a type or field the registry
+does not know stops the script with an error before anything is written.
 """
 import json
 import math
+import os
 import random
 import subprocess
 import sys
@@ -22,20 +24,70 @@ ROOT = Path(__file__).resolve().parents[2]
 DATA = ROOT / "data"
 
 
-def registered_types():
-    # --worktree: take the classes in the working tree too (to try out what is not committed yet).
-    cmd = ["git", "grep", "-h", "-o"] + (["--untracked"] if "--worktree" in sys.argv else []) \
-        + [r"ENG_REGISTER([A-Za-z_0-9]*)", "--", "engine", "game"]
-    try:
-        out = subprocess.run(cmd,
-                             cwd=ROOT, capture_output=True, text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        return None
-    return {l[len("ENG_REGISTER("):-1] for l in out.split()}
+class RegistryError(SystemExit):
+    pass
 
 
-KNOWN = registered_types()
-DROPPED = set()
+_REGISTRY = None
+
+
+def registry():
+    """Component type name -> the names of its fields that files may set (its bases' included)."""
+    global _REGISTRY
+    if _REGISTRY is None:
+        exe = os.environ.get("SCENE_CHECK") or str(ROOT / "build/bin/scene-check")
+        try:
+            out = subprocess.run([exe, "--types"], capture_output=True, text=True, check=True).stdout
+            types = json.loads(out)["types"]
+        except (OSError, subprocess.CalledProcessError, ValueError, KeyError) as e:
+            raise RegistryError("gen-level: cannot ask the registry with %s --types (%s); build it first "
+                                "(cmake --build build) or name it in SCENE_CHECK" % (exe, e))
+        _REGISTRY = {t["name"]: {f["name"] for f in t["fields"] if f["file"]} for t in types if t["component"]}
+    return _REGISTRY
+
+
+def check_components(o, path=""):
+    """Faults of an object tree against the registry: unknown component types and fields, in the
+    object's own components and in a prefab instance's overrides."""
+    reg = registry()
+    where = (path + "/" if path else "") + o.get("name", "?")
+    faults = []
+
+    def check_fields(type_, keys, place):
+        for k in keys:
+            if k not in reg[type_]:
+                faults.append("%s: %s has no field '%s' a file may set" % (place, type_, k))
+
+    for c in o.get("components", []):
+        t = c.get("type")
+        if t not in reg:
+            faults.append("%s: unknown component type '%s'" % (where, t))
+            continue
+        keys = [k for k in c if k not in ("type", "enabled")]
+        if "fields" in keys and "fields" not in reg[t] and isinstance(c["fields"], dict):
+            keys.remove("fields")
+            keys += list(c["fields"])
+        check_fields(t, keys, where)
+    for s in o.get("set", []):
+        t = s.get("component")
+        if t not in reg:
+            faults.append("%s: override of unknown component type '%s'" % (where, t))
+        else:
+            check_fields(t, [s.get("field")], where + " (override)")
+    for ch in o.get("children", []):
+        faults += check_components(ch, where)
+    return faults
+
+
+def checked(*roots):
+    """The roots unchanged, once every component in them is known to the registry; otherwise the
+    script stops with every fault listed."""
+    faults = [f for r in roots for f in check_components(r)]
+    if faults:
+        raise RegistryError("gen-level: %d fault%s against the registry:\n  %s"
+                            % (len(faults), "" if len(faults) == 1 else "s", "\n  ".join(faults)))
+    return roots[0] if len(roots) == 1 else roots
+
 
 # Each subsystem adds its own pieces to the truck and the level from a module of its own next to
 # this file (l1_weather.py, l1_story.py, l1_extras.py). A module may define any of:
@@ -106,38 +158,6 @@ def obj(name, comps=(), children=(), pos=None, rot=None, scale=None, tag=None, l
         o["children"] = ch
     o.update(extra)
     return o
-
-
-def prune(o):
-    """Drops components whose class is not committed yet, and fields that point at them."""
-    if KNOWN is None:
-        return o
-    if "components" in o:
-        keep = []
-        for c in o["components"]:
-            if c["type"] in KNOWN:
-                keep.append(c)
-            else:
-                DROPPED.add(c["type"])
-        o["components"] = keep
-        if not keep:
-            del o["components"]
-    for ch in o.get("children", []):
-        prune(ch)
-    return o
-
-
-def strip_refs_to(o, missing):
-    """Removes reference fields of the form {"path": ..., "component": T} for dropped T."""
-    for c in o.get("components", []):
-        for k in list(c.keys()):
-            v = c[k]
-            if isinstance(v, dict) and v.get("component") in missing:
-                del c[k]
-            if isinstance(v, list) and v and isinstance(v[0], dict) and v[0].get("target"):
-                c[k] = [e for e in v if e.get("component") not in missing]
-    for ch in o.get("children", []):
-        strip_refs_to(ch, missing)
 
 
 def mesh(kind, color, texture=None, shader=None):
@@ -379,7 +399,7 @@ def truck_prefab():
             ], scale=(0.02, 0.02, 0.02)),
         ]),
     ])
-    return prune(obj(T, [
+    return checked(obj(T, [
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
         body_collider, cab_collider, ctrl, comp("CarFreer"), comp("TyreRoll"),
     ], [
@@ -961,7 +981,7 @@ def level1():
              "settings": {"fog": {"enabled": True, "color": [0.62, 0.72, 0.8], "start": 12, "end": 33,
                                   "mode": "linear"},
                           "ambient": [0.45, 0.47, 0.5]},
-             "objects": [prune(o) for o in objs]}
+             "objects": [checked(o) for o in objs]}
     return scene
 
 
@@ -1017,12 +1037,8 @@ def main():
     truck_raw = truck_prefab()
     lvl = level1()
     finish_parts(lvl, truck_raw)
-    truck = refs_to_ids(truck_raw)
-    if DROPPED:
-        for o in lvl["objects"]:
-            strip_refs_to(o, DROPPED)
-        strip_refs_to(truck, DROPPED)
-        print("left out (not committed yet): " + ", ".join(sorted(DROPPED)), file=sys.stderr)
+    truck = checked(refs_to_ids(truck_raw))
+    checked(*lvl["objects"])
     (DATA / "prefabs/Truck.json").write_text(json.dumps(truck, indent=1) + "\n")
     (DATA / "scenes/Level1.json").write_text(json.dumps(lvl, separators=(",", ":")) + "\n")
     for si, st in enumerate(STAGES):

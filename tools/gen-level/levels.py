@@ -446,7 +446,7 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
         scene = {"name": name,
                  "settings": {"fog": {"enabled": True, "color": list(fog), "start": 12, "end": fog_end, "mode": "linear"},
                               "ambient": list(ambient)},
-                 "objects": [g1.prune(o) for o in objs]}
+                 "objects": [g1.checked(o) for o in objs]}
         # The part modules' last hook (level-wide pieces; the stage trucks are prefab instances, so
         # the truck it is given is a scratch copy), then the story's translated labels and fonts,
         # which its hook gives level 1 only.
@@ -460,15 +460,12 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
 
 
 def write_scene(scene, rel):
-    if g1.DROPPED:
-        for o in scene["objects"]:
-            g1.strip_refs_to(o, g1.DROPPED)
-        print("left out (not committed yet): " + ", ".join(sorted(g1.DROPPED)), file=sys.stderr)
+    g1.checked(*scene["objects"])
     (DATA / rel).write_text(json.dumps(scene, separators=(",", ":")) + "\n")
 
 
 def write_prefab(o, rel):
-    (DATA / rel).write_text(json.dumps(g1.prune(o), indent=1) + "\n")
+    (DATA / rel).write_text(json.dumps(g1.checked(o), indent=1) + "\n")
 
 
 def report(stages):
