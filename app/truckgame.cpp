@@ -11,6 +11,8 @@
 //   --controls touch     drive with the on-screen controls (the mouse is a finger) instead of the
 //                        keyboard and gamepad; "--controls keys" is the default
 //   --autopilot          the test driver takes the wheel in every stage (see game/autopilot)
+//   --dev                developer keys: N finishes the stage, R forgets the checkpoint, X in the
+//                        menu wipes the store
 //   --lang NAME          the device language the game is told, as an English name ("German",
 //                        "Russian"; one the game does not know plays in English); it wins over
 //                        the desktop's language and TRUCK_LANGUAGE
@@ -40,6 +42,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/UISystem.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/common/ControlBindings.h"
 #include "game/vehicle/TRK_Settings.h"
 
 namespace {
@@ -54,6 +57,7 @@ struct Options {
   int level = 0, stage = -1;  // level 0: start at the boot scene
   bool touch = false;
   bool autopilot = false;
+  bool dev = false;
   std::string language;  // "": the platform's
 };
 
@@ -61,7 +65,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: truckgame [--data DIR] [--prefs FILE] [--seed N] [--width W] [--height H]\n"
                "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n"
-               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--lang NAME]\n");
+               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--dev] [--lang NAME]\n");
 }
 
 bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
@@ -130,6 +134,8 @@ int Parse(int argc, char** argv, Options& o) {
       }
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--lang") {
       const char* v = value("a language name");
       if (!v) return 2;
@@ -217,6 +223,7 @@ int main(int argc, char** argv) {
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
   }
   if (opt.autopilot) autopilot::SetEnabled(true);
+  controls::SetDeveloperKeys(opt.dev);
   if (opt.level > 0) {
     // As a stage button of the menu: the level's build index and the stage, then "Loading".
     eng::PlayerPrefs::SetInt("LoadLevel", opt.level + 1);

@@ -26,9 +26,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/ui/Focus.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISystem.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/common/ControlBindings.h"
 
 namespace fs = std::filesystem;
 using eng::json;
@@ -766,6 +769,13 @@ struct ScriptRunner::Impl {
       v.b = g->activeInHierarchy();
       return true;
     }
+    if (!t[from].quoted && head == "focus" && to - from == 1) {
+      // The path of the control the keys and the pad have focused ("" when none).
+      v.kind = SimValue::String;
+      eng::Selectable* f = eng::UIFocus::Focused();
+      v.str = f ? ObjectPath(f->gameObject()) : "";
+      return true;
+    }
     if (!t[from].quoted && head == "text") {
       eng::GameObject* g = Resolve(Join(t, from + 1, to), error);
       if (!g) return false;
@@ -1122,6 +1132,29 @@ struct ScriptRunner::Impl {
       eng::Input::InjectKey(k, t[1].text == "down");
       return kAllHeld;
     }
+    if (cmd == "pad") {
+      // A game controller's button (down/up) or axis (a value), by SDL's names; it goes through
+      // the same path as a real controller's events.
+      if (t.size() != 3) return Fail("expected pad <name> <down|up|value>");
+      const std::string& name = t[1].text;
+      if (eng::PadButton b = eng::Pad::ButtonFromName(name); b >= 0) {
+        if (t[2].text != "down" && t[2].text != "up") return Fail("pad " + name + " takes down or up");
+        eng::Input::InjectPadButton(b, t[2].text == "down");
+        return kAllHeld;
+      }
+      if (eng::PadAxis a = eng::Pad::AxisFromName(name); a >= 0) {
+        float v = 0.f;
+        auto r = std::from_chars(t[2].text.data(), t[2].text.data() + t[2].text.size(), v);
+        if (r.ec != std::errc() || r.ptr != t[2].text.data() + t[2].text.size() || !std::isfinite(v) || v < -1.f ||
+            v > 1.f)
+          return Fail("pad " + name + " takes a value from -1 to 1, got '" + t[2].text + "'");
+        eng::Input::InjectPadAxis(a, v);
+        return kAllHeld;
+      }
+      return Fail("unknown pad button or axis '" + name +
+                  "' (SDL names: a, b, x, y, back, start, leftshoulder, rightshoulder, dpup, dpdown, dpleft, "
+                  "dpright, leftx, lefty, lefttrigger, righttrigger)");
+    }
     if (cmd == "prefs") return Prefs(t);
     if (cmd == "enter" || cmd == "exit") {
       if (t.size() != 3) return Fail("expected " + cmd + " <trigger path> <collider path> (quote paths with spaces)");
@@ -1220,6 +1253,9 @@ bool ScriptRunner::Setup(const Options& o) {
   eng::UISystem::Install();
   eng::Input::Reset();
   eng::InputSystem::Install();
+  // Scripts test the developer shortcuts too; the store's own bindings apply.
+  controls::SetDeveloperKeys(true);
+  controls::Reload();
   m.PullLog();
   return true;
 }

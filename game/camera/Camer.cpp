@@ -9,6 +9,7 @@
 #include "game/camera/CamCover.h"
 #include "game/camera/SmoothFollow.h"
 #include "game/common/Tags.h"
+#include "game/common/ControlBindings.h"
 
 using namespace eng;
 
@@ -156,8 +157,9 @@ void Camer::StopCount() { Clicked = false; }
 
 void Camer::Update() {
   const float dt = Time::deltaTime;
-  // 1. Developer shortcut: the head view from any mode.
-  if (Input::GetKeyDown(Key::X)) ActiveSelector(3);
+  // The head-view key (X) from any mode, and the camera key (C, pad B) as the CAM button.
+  if (controls::Pressed(controls::Action::HeadView)) ActiveSelector(3);
+  else if (controls::Pressed(controls::Action::Camera)) CamChanger();
 
   // 2. Pivot glide, with a snap once close.
   if (Transform* target = Target.get(); target && CamObj) {

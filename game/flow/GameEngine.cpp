@@ -9,8 +9,10 @@
 #include "engine/render/Texture.h"
 #include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/ui/Focus.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
 #include "game/story/ImlecKaydirici.h"
@@ -82,7 +84,21 @@ void GameEngine::OnDisable() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
 }
 
+namespace {
+// The keys and the pad walk the controls of these panels while they are open (the options alone
+// while it is open over the menu).
+void AddFocusScope(const eng::Ref<eng::GameObject>& panel, bool modal) {
+  if (!panel || panel->GetComponent<eng::FocusScope>()) return;
+  panel->AddComponent<eng::FocusScope>()->modal = modal;
+}
+}  // namespace
+
 void GameEngine::Start() {
+  controls::Reload();
+  AddFocusScope(Menu, false);
+  AddFocusScope(PassedObj, false);
+  AddFocusScope(FailedObj, false);
+  AddFocusScope(Options, true);
   if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
 
   auto& rc = eng::services::RemoteConfig::DefaultInstance();
@@ -126,8 +142,14 @@ void GameEngine::MakeGearHint() {
 }
 
 void GameEngine::Update() {
-  // Developer shortcut: finish the stage.
-  if (eng::Input::GetKeyDown(eng::Key::N)) FinishStage();
+  // Developer shortcut: finish the stage (with --dev; otherwise N is only the neutral key).
+  if (controls::developerKeys() && eng::Input::GetKeyDown(eng::Key::N)) FinishStage();
+  // Escape / Start: an open options panel closes first, else the pause menu opens or closes
+  // (after a finish or failure it stays).
+  if (controls::Pressed(controls::Action::Pause)) {
+    if (Shown(Options)) OptionsTogge();
+    else MenuToggle();
+  }
 }
 
 void GameEngine::MenuToggle() {

@@ -10,8 +10,10 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/ui/Focus.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
 
@@ -52,6 +54,12 @@ void MainMenu::OnDisable() {
 }
 
 void MainMenu::Start() {
+  controls::Reload();
+  // The keys and the pad walk the menu's buttons; the stage choice and the options each alone
+  // while they are open.
+  if (!GetComponent<eng::FocusScope>()) gameObject()->AddComponent<eng::FocusScope>();
+  for (eng::GameObject* panel : {StageMain.get(), Options.get()})
+    if (panel && !panel->GetComponent<eng::FocusScope>()) panel->AddComponent<eng::FocusScope>()->modal = true;
   eng::Time::timeScale = 1.f;
 
   if (!PlayerPrefs::HasKey(keys::Level1)) {
@@ -83,8 +91,17 @@ void MainMenu::Start() {
 }
 
 void MainMenu::Update() {
-  // Developer shortcut: wipe every stored preference (the next menu start is a first run).
-  if (eng::Input::GetKeyDown(eng::Key::X)) PlayerPrefs::DeleteAll();
+  // Developer shortcut (with --dev): wipe every stored preference (the next menu start is a first
+  // run).
+  if (controls::developerKeys() && eng::Input::GetKeyDown(eng::Key::X)) {
+    PlayerPrefs::DeleteAll();
+    controls::Reload();
+  }
+  // Escape / Start steps back: the options, then the stage choice.
+  if (controls::Pressed(controls::Action::Pause)) {
+    if (Options && Options->activeInHierarchy()) OptionsToggle();
+    else if (StageMain && StageMain->activeInHierarchy()) CloseStages();
+  }
 }
 
 void MainMenu::NewOrResumeAd() {

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Text.h"
+#include "game/common/ControlBindings.h"
 #include "game/flow/FailZone.h"
 #include "game/flow/GameEngine.h"
 #include "game/flow/LevelFinisher.h"
@@ -187,11 +188,34 @@ TEST_F(LevelTest, FinishOpensAnUnclosableMenuAndShowsNextHalfASecondLaterWhilePa
   EXPECT_EQ(eng::Time::timeScale, 0.f);
 }
 
-TEST_F(LevelTest, KeyNFinishesTheStage) {
+TEST_F(LevelTest, KeyNFinishesTheStageOnlyWithDeveloperKeys) {
   StartAt(0);
+  controls::SetDeveloperKeys(false);
   PressKey(eng::Key::N);
+  EXPECT_FALSE(passed->activeSelf());
+  controls::SetDeveloperKeys(true);
+  PressKey(eng::Key::N);
+  controls::SetDeveloperKeys(false);
   EXPECT_TRUE(passed->activeSelf());
   EXPECT_EQ(PlayerPrefs::GetInt("Level3"), 1);
+}
+
+// Escape pauses and resumes; an open options panel closes first; after a finish it stays.
+TEST_F(LevelTest, EscapePausesResumesAndClosesTheOptionsFirst) {
+  StartAt(0);
+  PressKey(eng::Key::Escape);
+  EXPECT_TRUE(menu->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 0.f);
+  ge->OptionsTogge();
+  PressKey(eng::Key::Escape);
+  EXPECT_FALSE(ge->Options->activeSelf());
+  EXPECT_TRUE(menu->activeSelf());
+  PressKey(eng::Key::Escape);
+  EXPECT_FALSE(menu->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 1.f);
+  ge->FinishStage();
+  PressKey(eng::Key::Escape);
+  EXPECT_TRUE(menu->activeSelf());
 }
 
 TEST_F(LevelTest, FailureShowsItsPanelTwoScaledSecondsLater) {

@@ -1,6 +1,7 @@
 // Main menu and stage buttons: first run, quality from the device, pages, live and grey buttons,
 // new game / resume / stage choice through the loading scene.
 #include "tests/game/flow/FlowFixture.h"
+#include "game/common/ControlBindings.h"
 
 #include "engine/audio/AudioListener.h"
 #include "engine/render/QualitySettings.h"
@@ -153,11 +154,17 @@ TEST_F(MenuTest, ChangeStageSwapsTheTwoSubPanels) {
   EXPECT_FALSE(subB->activeSelf());
 }
 
-TEST_F(MenuTest, KeyXDeletesEveryPreference) {
+// A developer shortcut: only with the developer keys on (--dev, the runner).
+TEST_F(MenuTest, KeyXDeletesEveryPreferenceOnlyWithDeveloperKeys) {
   Frames(1);
-  PlayerPrefs::SetInt("Money", 50);
-  PressKey(eng::Key::X);
-  EXPECT_TRUE(PlayerPrefs::Store().Keys().empty());
+  for (bool dev : {false, true}) {
+    SCOPED_TRACE(dev ? "--dev" : "player");
+    controls::SetDeveloperKeys(dev);
+    PlayerPrefs::SetInt("Money", 50);
+    PressKey(eng::Key::X);
+    EXPECT_EQ(PlayerPrefs::Store().Keys().empty(), dev);
+  }
+  controls::SetDeveloperKeys(false);
 }
 
 // Stage 3 of level 2, against "Level2" holding 3, 2 or nothing.
