@@ -10,12 +10,14 @@
 #include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
 #include "engine/ui/Focus.h"
+#include "engine/ui/Text.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
 #include "game/story/ImlecKaydirici.h"
+#include "game/story/TranslateME.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
@@ -61,7 +63,8 @@ ENG_REGISTER(GameEngine) {
       .op("MakeItDouble", &GameEngine::MakeItDouble)
       .op("finwaitersingle", &GameEngine::finwaitersingle)
       .op("finwaiter", &GameEngine::finwaiter)
-      .op("failTimer", &GameEngine::failTimer);
+      .op("failTimer", &GameEngine::failTimer)
+      .op("RecoverTruck", &GameEngine::RecoverTruck);
 }
 
 namespace {
@@ -116,6 +119,7 @@ void GameEngine::Start() {
     for (size_t i = 0; i < Stages.size(); ++i) Show(Stages[i], static_cast<int>(i) == Stage);
 
   MakeGearHint();
+  MeasureRecoverHeight();
 
   eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
 }
@@ -150,6 +154,7 @@ void GameEngine::Update() {
     if (Shown(Options)) OptionsTogge();
     else MenuToggle();
   }
+  if (controls::Pressed(controls::Action::Recover)) StartCoroutine(RecoverTruck());
 }
 
 void GameEngine::MenuToggle() {
@@ -159,11 +164,13 @@ void GameEngine::MenuToggle() {
     Show(Options, false);
     Show(Nativepanel, false);
     eng::Time::timeScale = 1.f;
+    ShowDrivingControls(true);
   } else {
     Show(Menu, true);
     Show(Nativepanel, false);
     eng::Time::timeScale = 0.f;
     Show(reloadObj, PlayerPrefs::HasKey(keys::PPX));
+    ShowDrivingControls(false);
   }
 }
 
@@ -221,7 +228,46 @@ void GameEngine::FinishStage() {
     const std::string next = keys::LevelKey(LevelNo + 1);
     if (!PlayerPrefs::HasKey(next)) PlayerPrefs::SetInt(next, 0);
   }
+  ShowRewardFigures();
+  TitleMenuAfter(PassedObj.get());
   StartCoroutine(finwaitersingle());
+}
+
+void GameEngine::ShowRewardFigures() {
+  int price = 0, reward = 0;
+  if (!Reward(price, reward)) return;
+  eng::Text* lines[4] = {pricet.get(), dmgt.get(), timet.get(), totalt.get()};
+  if (!labelsKept_) {
+    for (int i = 0; i < 4; ++i) labels_[i] = lines[i] ? lines[i]->text : std::string();
+    labelsKept_ = true;
+  }
+  if (lines[0]) lines[0]->text = "+ " + std::to_string(price) + " " + labels_[0];
+  if (lines[1]) lines[1]->text = "- " + std::to_string(dmgpen) + " " + labels_[1];
+  if (lines[2]) lines[2]->text = "- " + std::to_string(timepen) + " " + labels_[2];
+  if (lines[3]) lines[3]->text = labels_[3] + " : " + std::to_string(reward);
+}
+
+void GameEngine::TitleMenuAfter(eng::GameObject* panel) {
+  if (!panel || !Menu) return;
+  // A panel's title is its first label.
+  auto firstLabel = [](eng::GameObject* go) -> eng::Text* {
+    for (int i = 0; i < go->transform()->childCount(); ++i)
+      if (auto* t = go->transform()->GetChild(i)->GetComponent<eng::Text>()) return t;
+    return nullptr;
+  };
+  eng::Text* from = firstLabel(panel);
+  eng::Text* to = firstLabel(Menu.get());
+  if (!from || !to) return;
+  to->text = from->text;
+  // A translated title asks for the panel title's key under its own name.
+  if (to->GetComponent<TranslateME>() && from->GetComponent<TranslateME>()) {
+    to->gameObject()->name = from->gameObject()->name;
+    to->GetComponent<TranslateME>()->StartCoroutine("Translate");
+  }
+}
+
+void GameEngine::ShowDrivingControls(bool shown) {
+  if (GearEndPos && GearEndPos->parent()) GearEndPos->parent()->gameObject()->SetActive(shown);
 }
 
 eng::Routine GameEngine::finwaitersingle() {
@@ -240,6 +286,7 @@ eng::Routine GameEngine::failTimer() {
   Show(FailedObj, true);
   Show(ResumeLevel, false);
   MenuToggle();  // a later failure finds the menu open and not closable: nothing visible changes
+  TitleMenuAfter(FailedObj.get());
 }
 
 void GameEngine::ReloadCheckpoint() {
@@ -274,12 +321,15 @@ eng::Routine GameEngine::finwaiter() {
   if (!Reward(price, reward)) co_return;
   PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
   co_await eng::WaitForSecondsRealtime{0.5f};
-  if (pricet) pricet->text = "+ " + std::to_string(price) + " " + pricet->text;
+  // Each line extends its scene label; once the figures were shown at the finish, that label is
+  // the one kept then, so the lines do not grow twice.
+  auto label = [&](int i, const eng::Ref<eng::Text>& t) { return labelsKept_ ? labels_[i] : t->text; };
+  if (pricet) pricet->text = "+ " + std::to_string(price) + " " + label(0, pricet);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (dmgt) dmgt->text = "- " + std::to_string(dmgpen) + " " + dmgt->text;
+  if (dmgt) dmgt->text = "- " + std::to_string(dmgpen) + " " + label(1, dmgt);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (timet) timet->text = "- " + std::to_string(timepen) + " " + timet->text;
+  if (timet) timet->text = "- " + std::to_string(timepen) + " " + label(2, timet);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (totalt) totalt->text = totalt->text + " : " + std::to_string(reward);
+  if (totalt) totalt->text = label(3, totalt) + " : " + std::to_string(reward);
   co_await eng::WaitForSecondsRealtime{0.1f};
 }

@@ -320,6 +320,50 @@ TEST_F(LevelTest, RewardTallyAndMakeItDouble) {
   EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
 }
 
+// The finish panel shows its figures as it opens; Collect then runs the tally without the lines
+// growing twice. The menu's title takes the finish panel's, and the lever hides under the menu.
+TEST_F(LevelTest, FinishShowsFiguresAtOnceAndTitlesTheMenu) {
+  auto text = [&](const char* name, eng::GameObject* parent, const char* label) {
+    auto* t = Make(name, parent)->AddComponent<eng::Text>();
+    t->text = label;
+    return t;
+  };
+  eng::Text* title = text("Heading", menu, "Paused");
+  text("Heading", passed, "Stage Complete");
+  ge->pricet = text("Price", passed, "Price");
+  ge->dmgt = text("Damage", passed, "Damage");
+  ge->timet = text("Time", passed, "Time");
+  ge->totalt = text("Total", passed, "Total");
+  ge->prices = {50, 100, 70, 80};
+  ge->dmgpen = 30;
+  ge->timepen = 90;
+  auto* lever = Make("GearPanel", canvas);
+  ge->GearEndPos = Make("GearEnd", lever)->transform();
+  StartAt(1);
+  ge->FinishStage();
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
+  EXPECT_EQ(title->text, "Stage Complete");
+  EXPECT_FALSE(lever->activeSelf());
+  EXPECT_FALSE(PlayerPrefs::HasKey("Money")) << "only Collect adds the reward";
+  ge->StartCoroutine(ge->finwaiter());
+  Run(1.f);
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->dmgt->text, "- 30 Damage");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
+  EXPECT_EQ(PlayerPrefs::GetInt("Money"), -20);
+}
+
+TEST_F(LevelTest, PauseHidesTheLeverAndResumeShowsIt) {
+  auto* lever = Make("GearPanel", canvas);
+  ge->GearEndPos = Make("GearEnd", lever)->transform();
+  StartAt(0);
+  ge->MenuToggle();
+  EXPECT_FALSE(lever->activeSelf());
+  ge->MenuToggle();
+  EXPECT_TRUE(lever->activeSelf());
+}
+
 TEST_F(LevelTest, RewardWithoutAPriceForTheStageIsLoggedNotAdded) {
   ge->prices = {10};
   StartAt(2);
