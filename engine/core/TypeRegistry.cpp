@@ -167,8 +167,7 @@ namespace detail {
 bool ReadFloats(const json& j, float* out, size_t minN, size_t maxN, size_t& n) {
   if (!j.is_array() || j.size() < minN || j.size() > maxN) return false;
   for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
+    if (!FiniteNumber(j[i], out[i])) return false;
   }
   n = j.size();
   return true;

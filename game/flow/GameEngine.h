@@ -91,4 +91,6 @@ class GameEngine : public eng::Component {
   eng::Ref<eng::GameObject> recoverFade_;
   bool recovering_ = false;
   float recoverHeight_ = 1.f;  // m, the truck's origin above the ground at the stage start
+
+  bool collected_ = false;  // the reward tally has paid for this finish
 };
