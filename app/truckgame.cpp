@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/cli/CommandLine.h"
 #include "engine/core/Engine.h"
@@ -40,6 +41,8 @@ struct Options {
   bool autopilot = false;
   bool dev = false;
   std::string language;  // "": the platform's
+  std::vector<int> safeArea;  // left, top, right, bottom margins in pixels
+  std::vector<std::string> keys;  // "NAME@FRAME": a key tapped at that frame (screenshot runs)
 };
 
 // Nothing when the game goes on; otherwise the exit status.
@@ -69,6 +72,16 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->capture_default_str();
   app.add_flag("--autopilot", o.autopilot, "the test driver takes the wheel in every stage");
   app.add_flag("--dev", o.dev, "developer keys: N finishes the stage, R forgets the checkpoint, X in the menu wipes the store");
+  app.add_option("--safe-area", o.safeArea,
+                 "a phone's unsafe margins in pixels, LEFT,TOP,RIGHT,BOTTOM (a notch, rounded corners); the "
+                 "controls stay clear of them")
+      ->delimiter(',')
+      ->expected(4)
+      ->check(CLI::Range(0, 4096));
+  app.add_option("--keys", o.keys,
+                 "keys tapped at given frames, NAME@FRAME,... (SDL key names: Down@100,Return@110), "
+                 "to take a screenshot of a menu or panel")
+      ->delimiter(',');
   app.add_option("--lang", o.language,
                  "the device language the game is told, as an English name (German, Russian); "
                  "wins over the desktop's language and TRUCK_LANGUAGE")
@@ -122,6 +135,8 @@ int main(int argc, char** argv) {
 
   // The platform's language query reads this override first (engine/input/SystemInfo.cpp).
   if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
+  if (opt.safeArea.size() == 4)
+    eng::Screen::SetSafeInsets({opt.safeArea[0], opt.safeArea[1], opt.safeArea[2], opt.safeArea[3]});
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
   if (!CheckLevelAndStage(opt)) return cli::kBadCommandLine;
   eng::PlayerPrefs::Open(opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs);
@@ -130,7 +145,7 @@ int main(int argc, char** argv) {
   const bool windowed = !opt.headless;
   if (windowed) {
     // A screenshot run is a tool run: the window stays hidden.
-    if (!eng::Window::Open(opt.width, opt.height, "Truck", opt.screenshot.empty())) {
+    if (!eng::Window::Open(opt.width, opt.height, "Off-Road Truck", opt.screenshot.empty())) {
       std::fprintf(stderr, "truckgame: cannot open a window (see the log above); try --headless\n");
       return 3;
     }
@@ -163,6 +178,24 @@ int main(int argc, char** argv) {
     return 4;
   }
 
+  struct KeyTap {
+    eng::KeyCode key;
+    int frame;
+  };
+  std::vector<KeyTap> taps;
+  for (const std::string& k : opt.keys) {
+    const size_t at = k.rfind('@');
+    eng::KeyCode code = at == std::string::npos ? 0 : eng::Key::FromName(k.substr(0, at));
+    int frame = -1;
+    if (at != std::string::npos) frame = std::atoi(k.c_str() + at + 1);
+    if (!code || frame < 0) {
+      std::fprintf(stderr, "truckgame: --keys: \"%s\" is not NAME@FRAME with an SDL key name\n", k.c_str());
+      eng::Window::Close();
+      return 2;
+    }
+    taps.push_back({code, frame});
+  }
+
   using Clock = std::chrono::steady_clock;
   const auto frameLength = std::chrono::microseconds(16667);  // 60 Hz
   auto last = Clock::now();
@@ -175,6 +208,10 @@ int main(int argc, char** argv) {
     // Tool runs step exactly 1/60 s per frame so they repeat; after a pause (minimised window)
     // the engine's own cap on a long frame keeps the game from jumping ahead.
     if (fixedStep || frame == 0) dt = 1.f / 60.f;
+    for (const KeyTap& t : taps) {
+      if (t.frame == frame) eng::Input::InjectKey(t.key, true);
+      if (t.frame + 1 == frame) eng::Input::InjectKey(t.key, false);
+    }
     engine.Frame(dt);
     if (!windowed) continue;
     if (!opt.screenshot.empty() && frame + 1 == opt.frames) {

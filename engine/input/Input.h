@@ -144,6 +144,13 @@ int width();
 int height();
 void SetSize(int w, int h);  // the window reports its drawable size here
 float dpi();
+// The screen's unsafe margins in pixels (a phone's notch, rounded corners, gesture bar): what the
+// platform reports, or what --safe-area asks for on a desktop. Zero by default.
+struct Insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets safeInsets();
+void SetSafeInsets(Insets i);  // negative margins count as 0
 }  // namespace Screen
 
 }  // namespace eng
