@@ -86,6 +86,14 @@ void MainMenu::Start() {
   }
 
   if (!PlayerPrefs::HasKey(keys::PlayedLastlevel) && devamBut) devamBut->SetActive(false);
+  // A stage started from the command line (--level, --stage) is the last one played even while
+  // it is still locked: Resume must not lead past the stage buttons into it.
+  if (devamBut && PlayerPrefs::HasKey(keys::PlayedLastlevel)) {
+    const int level = PlayerPrefs::GetInt(keys::PlayedLastlevel) - 1;
+    const std::string open = keys::LevelKey(level);
+    if (level < 1 || !PlayerPrefs::HasKey(open) || PlayerPrefs::GetInt(open) < PlayerPrefs::GetInt(keys::Stage))
+      devamBut->SetActive(false);
+  }
 
   if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
 }

@@ -84,6 +84,28 @@ TEST_F(MenuTest, StoreWithLevel1ButNoQualityIsNotAFirstRun) {
   EXPECT_EQ(eng::Time::timeScale, 1.f);
 }
 
+// The last stage played may be one the command line started while still locked: Resume hides
+// rather than lead into it.
+TEST_F(MenuTest, ResumeOnlyForAnOpenLastStage) {
+  struct Case {
+    const char* what;
+    int level3;  // "Level3", -1 absent
+    int stage;
+    bool resume;
+  } cases[] = {{"open", 2, 2, true}, {"stage not yet open", 1, 2, false}, {"level not yet open", -1, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("Level1", 2);
+    PlayerPrefs::SetInt("PlayedLastlevel", 4);  // level 3
+    PlayerPrefs::SetInt("Stage", c.stage);
+    if (c.level3 >= 0) PlayerPrefs::SetInt("Level3", c.level3);
+    resume->SetActive(true);
+    menu->Start();
+    EXPECT_EQ(resume->activeSelf(), c.resume);
+  }
+}
+
 TEST_F(MenuTest, LaterRunsApplyTheStoredSound) {
   for (int vlm : {1, 0, 2}) {
     SCOPED_TRACE(vlm);
@@ -341,14 +363,15 @@ TEST_F(MenuSceneTest, ThreePagesOfStageButtonsCycleAndEachButtonKnowsItsLevel) {
   EXPECT_EQ(PlayerPrefs::GetInt("Stage"), 1);
 }
 
-// The cross-promotion card comes on the second start, the rating prompt on the third, both on the
-// sixth: none of them may keep a player from a stage.
+// The cross-promotion card comes on the second start, the rating prompt on the third; on the
+// sixth both are due and only the rating prompt shows (one card per start). None of them may keep
+// a player from a stage.
 TEST_F(MenuSceneTest, StartUpCardsLeaveTheButtonsAndTheStageSelectionFree) {
   struct Case {
     const char* what;
     int rater, inAd;  // stored before the start
     bool rate, promo;
-  } cases[] = {{"second start", 1, 1, false, true}, {"third start", 2, 0, true, false}, {"sixth start", 2, 1, true, true}};
+  } cases[] = {{"second start", 1, 1, false, true}, {"third start", 2, 0, true, false}, {"sixth start", 2, 1, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerPrefs::DeleteAll();
