@@ -9,6 +9,7 @@
 #include "game/camera/CamCover.h"
 #include "game/camera/SmoothFollow.h"
 #include "game/common/Tags.h"
+#include "game/vehicle/TRK_TruckTrailer.h"
 #include "game/common/ControlBindings.h"
 
 using namespace eng;
@@ -32,6 +33,8 @@ Transform* FindTransform(const char* name) {
 }
 // The truck that carries `t`: its nearest ancestor tagged "Player" (itself included), else the
 // root of its hierarchy.
+constexpr float kTrailerChaseDistance = 6.5f, kTrailerChaseHeight = 3.4f;  // metres
+
 Transform* TruckAbove(Transform* t) {
   for (Transform* p = t; p; p = p->parent())
     if (p->gameObject()->CompareTag(game::tags::Player)) return p;
@@ -72,6 +75,12 @@ void Camer::Start() {
   if (CamObj && CamObj->childCount() > 0) CamRotator = CamObj->GetChild(0);
   else Debug::LogWarning("Camer: \"CamObj\" has no child to turn");
   // 6.
+  // Pulling a trailer, the chase view stands further back and higher, so truck and trailer are
+  // both in the picture.
+  if (!FindObjectsOfType<TRK_TruckTrailer>().empty()) {
+    startdist = kTrailerChaseDistance;
+    startheight = kTrailerChaseHeight;
+  }
   ActiveSelector(0);
   // 7. The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
   // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride. It rides
