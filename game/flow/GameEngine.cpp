@@ -271,6 +271,9 @@ void GameEngine::TitleMenuAfter(eng::GameObject* panel) {
 
 void GameEngine::ShowDrivingControls(bool shown) {
   if (GearEndPos && GearEndPos->parent()) GearEndPos->parent()->gameObject()->SetActive(shown);
+  // The drive selector and the read-outs would show through the panels too.
+  for (const char* name : {"TorqShift", "Hud"})
+    if (eng::Transform* t = transform()->Find(name)) t->gameObject()->SetActive(shown);
 }
 
 eng::Routine GameEngine::finwaitersingle() {
