@@ -93,6 +93,11 @@ struct RunResult {
   Vec3 endPos;                 // where the truck stands after it
 };
 
+// One frame of the drive, kept out of line so that a profiler can count the drive's frames alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*DriveFrame*' bench_level --runs 1
+// gives the drive's instructions (divide by 3600 for a frame).
+[[gnu::noinline]] void DriveFrame(Engine& engine) { engine.Frame(kDt); }
+
 RunResult RunOnce(const std::string& dataDir) {
   RunResult r;
   std::ostringstream out, err;
@@ -144,7 +149,7 @@ RunResult RunOnce(const std::string& dataDir) {
     if (g_traceAllocs && f == kWindowStart) bench::AllocTrace::Start();
     if (g_traceAllocs && f == kWindowStart + kWindowFrames) bench::AllocTrace::Stop();
     const long long a0 = bench::Allocs();
-    engine.Frame(kDt);
+    DriveFrame(engine);
     const long long n = bench::Allocs() - a0;
     r.driveAllocs += n;
     const bool made = sound.Changed();

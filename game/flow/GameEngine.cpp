@@ -18,6 +18,7 @@
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
+#include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
 #include "game/story/TranslateME.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -124,6 +125,8 @@ void GameEngine::Start() {
   MeasureRecoverHeight();
 
   eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+
+  eng::AudioListener::volume = Options::StoredSoundLevel();
 }
 
 void GameEngine::MakeGearHint() {

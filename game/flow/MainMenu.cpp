@@ -16,6 +16,7 @@
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
+#include "game/options/Options.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
 namespace keys = flow::keys;
@@ -83,6 +84,7 @@ void MainMenu::Start() {
     // Not a first run, even when "Qlty" is missing: the absent level reads as 0 and is applied.
     eng::QualitySettings::SetQualityLevel(PlayerPrefs::GetInt(keys::Qlty));
     eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+    eng::AudioListener::volume = Options::StoredSoundLevel();
   }
 
   if (!PlayerPrefs::HasKey(keys::PlayedLastlevel) && devamBut) devamBut->SetActive(false);
