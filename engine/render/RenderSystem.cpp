@@ -210,12 +210,17 @@ void RenderSystem::SceneLoaded(Scene& scene) {
     if (f.is_boolean()) {
       RenderSettings::fog = f.get<bool>();
     } else if (f.is_object()) {
-      RenderSettings::fog = f.value("enabled", true);
+      // value() with a default throws when the member has another type; a scene file is outside input.
+      if (!f.contains("enabled")) RenderSettings::fog = true;
+      else if (f["enabled"].is_boolean()) RenderSettings::fog = f["enabled"].get<bool>();
+      else ctx.errors.push_back("settings.fog.enabled: expected true or false, got " + JsonKind(f["enabled"]));
       if (f.contains("color")) Codec<Color>::Load(RenderSettings::fogColor, f["color"], ctx);
-      if (f.contains("start") && f["start"].is_number()) RenderSettings::fogStartDistance = f["start"].get<float>();
-      if (f.contains("end") && f["end"].is_number()) RenderSettings::fogEndDistance = f["end"].get<float>();
-      if (f.contains("density") && f["density"].is_number()) RenderSettings::fogDensity = f["density"].get<float>();
-      std::string mode = f.value("mode", std::string("linear"));
+      if (f.contains("start")) FiniteNumber(f["start"], RenderSettings::fogStartDistance);
+      if (f.contains("end")) FiniteNumber(f["end"], RenderSettings::fogEndDistance);
+      if (f.contains("density")) FiniteNumber(f["density"], RenderSettings::fogDensity);
+      std::string mode = "linear";
+      if (f.contains("mode") && f["mode"].is_string()) mode = f["mode"].get<std::string>();
+      else if (f.contains("mode")) mode = "(" + JsonKind(f["mode"]) + ")";
       if (mode == "linear") RenderSettings::fogMode = FogMode::Linear;
       else if (mode == "exponential") RenderSettings::fogMode = FogMode::Exponential;
       else if (mode == "exponentialSquared") RenderSettings::fogMode = FogMode::ExponentialSquared;
