@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace eng {
 
@@ -201,6 +202,31 @@ void Transform::TakeOver(Transform& old) {
     for (auto& c : parent_->children_)
       if (c == &old) c = this;
   old.parent_ = nullptr;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+// The pose lives in members with their own setters (and in the object's node of a scene file), so
+// the registry reaches it through accessors: the runner, tests and tools read and write it by name.
+// Rotations read as quaternions (x, y, z, w) and take Euler degrees (x, y, z) too.
+ENG_REGISTER(Transform) {
+  using T = Transform;
+  r.accessor<Vec3>("position", [](const T& t) { return t.position(); }, [](T& t, Vec3 v) { t.SetPosition(v); })
+      .accessor<Vec3>("localPosition", [](const T& t) { return t.localPosition(); },
+                      [](T& t, Vec3 v) { t.SetLocalPosition(v); })
+      .accessor<Vec3>("eulerAngles", [](const T& t) { return t.eulerAngles(); },
+                      [](T& t, Vec3 v) { t.SetEulerAngles(v); })
+      .accessor<Vec3>("localEulerAngles", [](const T& t) { return t.localEulerAngles(); },
+                      [](T& t, Vec3 v) { t.SetLocalEulerAngles(v); })
+      .accessor<Quat>("rotation", [](const T& t) { return t.rotation(); }, [](T& t, Quat q) { t.SetRotation(q); })
+      .accessor<Quat>("localRotation", [](const T& t) { return t.localRotation(); },
+                      [](T& t, Quat q) { t.SetLocalRotation(q); })
+      .accessor<Vec3>("localScale", [](const T& t) { return t.localScale(); },
+                      [](T& t, Vec3 v) { t.SetLocalScale(v); })
+      .accessor<Vec3>("lossyScale", [](const T& t) { return t.lossyScale(); }, nullptr)
+      .accessor<Vec3>("forward", [](const T& t) { return t.forward(); }, nullptr);
 }
 
 }  // namespace eng

@@ -27,7 +27,8 @@ int MaskOf(int group) {
   return 0;
 }
 
-// Unity-style friction and bounce: the average of the two sides.
+// Friction and bounce of a contact: the plain average of the two surfaces' own values, so a
+// slippery side and a grippy side meet halfway whichever of the two bodies is first in the pair.
 static btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * 0.5f;
 }
