@@ -28,6 +28,7 @@ template <class T> struct ComponentTypeTable {
   inline static std::atomic<uint8_t> known[kSlots]{};
 };
 template <class T> T* ComponentAs(Component* c) {
+  if (!c) return nullptr;
   const TypeInfo* t = c->type();
   if (!t || t->index >= ComponentTypeTable<T>::kSlots) return dynamic_cast<T*>(c);
   std::atomic<uint8_t>& slot = ComponentTypeTable<T>::known[t->index];

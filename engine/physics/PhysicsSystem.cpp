@@ -45,30 +45,13 @@ struct PairEntry {
   bool same(const PairEntry& o) const { return a == o.a && b == o.b; }
 };
 
-// Bullet's world, less its per-step bounding box refresh of static colliders (solid or trigger,
-// not those riding on a body): they only move when code moves them, and the pre-step refreshes
-// such a one itself. Everything else is refreshed exactly as Bullet does.
-class StepWorld : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      if (proxy && (proxy->m_collisionFilterGroup == kStatic || proxy->m_collisionFilterGroup == kTriggerStatic))
-        continue;
-      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
-    }
-  }
-};
-
 struct World {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   SphereOverlapTests sphereOverlaps{dispatcher, config};  // wheel probes in trigger zones
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  StepWorld world{&dispatcher, &broadphase, &solver, &config};
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Shape>> shapes;
   std::vector<std::unique_ptr<Wheel>> wheels;
@@ -697,7 +680,6 @@ void PreStep(World& w, float dt) {
       AddShapeObject(w, s, g);
     } else {
       s.object->setWorldTransform(ShapeWorldTransform(s));
-      w.world.updateSingleAabb(s.object.get());  // StepWorld leaves static boxes alone
     }
   }
   for (auto& up : w.joints) {

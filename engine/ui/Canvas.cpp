@@ -37,7 +37,7 @@ float Canvas::scaleFactor() const {
   return scaler->ScaleFor(static_cast<float>(ScreenWidth()), static_cast<float>(ScreenHeight()));
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const { return eng::detail::ComponentAs<RectTransform>(transform()); }
 
 void Canvas::OnEnable() {
   // A canvas is always a rectangle; an object made in code gets its RectTransform here.

@@ -39,7 +39,7 @@ void Codec<AnchoredPosition>::Load(AnchoredPosition& p, const json& j, LoadConte
 RectTransform::RectTransform() = default;
 
 Rect RectTransform::parentRect() const {
-  if (auto* p = dynamic_cast<RectTransform*>(parent())) return p->rect();
+  if (auto* p = eng::detail::ComponentAs<RectTransform>(parent())) return p->rect();
   return Rect{};
 }
 
@@ -109,7 +109,7 @@ void RectTransform::SyncIn(const Rect& pr, bool down, bool underCanvas) {
   if (!down) return;
   const bool childrenUnderCanvas = underCanvas || (own && own->enabled());
   for (Transform* ch : children())
-    if (auto* r = dynamic_cast<RectTransform*>(ch)) r->SyncIn(mine, true, childrenUnderCanvas);
+    if (auto* r = eng::detail::ComponentAs<RectTransform>(ch)) r->SyncIn(mine, true, childrenUnderCanvas);
 }
 
 void RectTransform::SyncChain() {
@@ -118,7 +118,7 @@ void RectTransform::SyncChain() {
   RectTransform* chain[kMaxDepth];
   int n = 0;
   for (Transform* t = this; t && n < kMaxDepth; t = t->parent()) {
-    auto* r = dynamic_cast<RectTransform*>(t);
+    auto* r = eng::detail::ComponentAs<RectTransform>(t);
     if (!r) break;
     chain[n++] = r;
   }

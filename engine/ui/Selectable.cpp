@@ -131,10 +131,10 @@ void Slider::OnDrag(const PointerEventData& e) {
 void Slider::SetFromScreenPoint(Vec2 screen) {
   // The area the handle (or the fill) moves in; the slider's own rect when there is neither.
   RectTransform* area = nullptr;
-  if (RectTransform* h = handleRect.get()) area = dynamic_cast<RectTransform*>(h->parent());
+  if (RectTransform* h = handleRect.get()) area = eng::detail::ComponentAs<RectTransform>(h->parent());
   if (!area)
-    if (RectTransform* f = fillRect.get()) area = dynamic_cast<RectTransform*>(f->parent());
-  if (!area) area = dynamic_cast<RectTransform*>(transform());
+    if (RectTransform* f = fillRect.get()) area = eng::detail::ComponentAs<RectTransform>(f->parent());
+  if (!area) area = eng::detail::ComponentAs<RectTransform>(transform());
   if (!area) return;
   Vec2 local;
   if (!UISystem::ScreenPointToLocalPointInRectangle(area, screen, local)) return;
@@ -246,7 +246,7 @@ RectTransform* Child(GameObject* parent, const std::string& name) {
 
 void Dropdown::Show() {
   if (isExpanded() || options.empty()) return;
-  auto* rt = dynamic_cast<RectTransform*>(transform());
+  auto* rt = eng::detail::ComponentAs<RectTransform>(transform());
   if (!rt) return;
   Vec3 corners[4];
   rt->GetWorldCorners(corners);

@@ -29,7 +29,7 @@ bool Reachable(const char* what, GameObject* go, Vec2 offset, Vec2& at) {
     Debug::LogWarning(what, ": ", NameOf(go), " is not active");
     return false;
   }
-  if (!dynamic_cast<RectTransform*>(go->transform())) {
+  if (!eng::detail::ComponentAs<RectTransform>(go->transform())) {
     Debug::LogWarning(what, ": ", NameOf(go), " is not a UI element (no RectTransform)");
     return false;
   }
@@ -64,7 +64,7 @@ bool Usable(const char* what, GameObject* go, Selectable* s) {
 }  // namespace
 
 bool ScreenCentre(GameObject* go, Vec2& out) {
-  auto* rt = go ? dynamic_cast<RectTransform*>(go->transform()) : nullptr;
+  auto* rt = go ? eng::detail::ComponentAs<RectTransform>(go->transform()) : nullptr;
   if (!rt) return false;
   Vec3 c[4];
   rt->GetWorldCorners(c);

@@ -293,7 +293,7 @@ void UISystem::Renderer::Walk(Transform* t, float alpha, Clip clip, Canvas* canv
     alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
     if (alpha <= 0.f) return;
   }
-  auto* rt = dynamic_cast<RectTransform*>(t);
+  auto* rt = eng::detail::ComponentAs<RectTransform>(t);
   Mask* mask = go->GetComponent<Mask>();
   if (mask && !mask->enabled()) mask = nullptr;
   RectMask2D* rmask = go->GetComponent<RectMask2D>();
@@ -329,15 +329,15 @@ void UISystem::Renderer::Walk(Transform* t, float alpha, Clip clip, Canvas* canv
     clip_ = clip;
     Mat4 m = t->localToWorldMatrix();
     for (const auto& comp : go->components()) {
-      auto* g = dynamic_cast<Graphic*>(comp.get());
+      auto* g = eng::detail::ComponentAs<Graphic>(comp.get());
       if (!g || !g->isActiveAndEnabled()) continue;
       Color col = g->color * g->stateTint();
       col = {Clamp01(col.r), Clamp01(col.g), Clamp01(col.b), Clamp01(col.a * alpha)};
       if (col.a <= 0.f) continue;  // nothing to see (it still takes the pointer)
       ++stats.graphics;
-      if (auto* im = dynamic_cast<Image*>(g)) EmitImage(*im, m, col);
-      else if (auto* raw = dynamic_cast<RawImage*>(g)) EmitRaw(*raw, m, col);
-      else if (auto* tx = dynamic_cast<Text*>(g)) EmitText(*tx, m, col, stats);
+      if (auto* im = eng::detail::ComponentAs<Image>(g)) EmitImage(*im, m, col);
+      else if (auto* raw = eng::detail::ComponentAs<RawImage>(g)) EmitRaw(*raw, m, col);
+      else if (auto* tx = eng::detail::ComponentAs<Text>(g)) EmitText(*tx, m, col, stats);
     }
   }
   for (Transform* ch : t->children()) Walk(ch, alpha, childClip, canvas, toClip, stats);

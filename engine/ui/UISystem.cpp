@@ -68,7 +68,7 @@ GameObject* PickIn(Transform* t, const Ray& ray, Graphic** hitGraphic) {
   GameObject* go = t->gameObject();
   if (!go->activeInHierarchy()) return nullptr;
   if (auto* g = Enabled<CanvasGroup>(go); g && !g->blocksRaycasts) return nullptr;
-  auto* rt = dynamic_cast<RectTransform*>(t);
+  auto* rt = eng::detail::ComponentAs<RectTransform>(t);
   if (rt && (Enabled<RectMask2D>(go) || Enabled<Mask>(go))) {
     Vec2 local;
     if (!RayToLocal(rt, ray, local) || !Inside(rt->rect(), local)) return nullptr;
@@ -78,7 +78,7 @@ GameObject* PickIn(Transform* t, const Ray& ray, Graphic** hitGraphic) {
     if (GameObject* hit = PickIn(kids[i], ray, hitGraphic)) return hit;
   if (!rt) return nullptr;
   for (const auto& c : go->components()) {
-    auto* g = dynamic_cast<Graphic*>(c.get());
+    auto* g = eng::detail::ComponentAs<Graphic>(c.get());
     if (!g || !g->isActiveAndEnabled() || !g->raycastTarget) continue;
     Vec2 local;
     if (RayToLocal(rt, ray, local) && Inside(rt->rect(), local)) {
