@@ -21,7 +21,7 @@ inline constexpr float kSinkDivisor = 3.2f;
 inline constexpr float kCleanBlend = 0.4f;
 inline constexpr float kMuddyBlend = 1.f;
 // Fastest sinking, m/s.
-inline constexpr float kMaxSinkSpeed = 0.25f;
+inline constexpr float kMaxSinkSpeed = 1.f;
 // Seconds the screen splash lasts after the last mud step.
 inline constexpr float kSplashHold = 5.f;
 
