@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/cli/CommandLine.h"
 #include "engine/core/Engine.h"
@@ -25,6 +26,7 @@
 #include "engine/res/Resources.h"
 #include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/common/ControlBindings.h"
 #include "game/flow/StoreKeys.h"
 #include "game/flow/StoreNotice.h"
 #include "game/flow/LevelTable.h"
@@ -45,7 +47,10 @@ struct Options {
   int level = 0, stage = -1;  // level 0: start at the boot scene
   std::string controls = "keys";
   bool autopilot = false;
+  bool dev = false;
   std::string language;  // "": the platform's
+  std::vector<int> safeArea;  // left, top, right, bottom margins in pixels
+  std::vector<std::string> keys;  // "NAME@FRAME": a key tapped at that frame (screenshot runs)
   int quality = -1;       // -1: what the store (or the first run) says
 };
 
@@ -75,6 +80,17 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->check(CLI::IsMember({"keys", "touch"}))
       ->capture_default_str();
   app.add_flag("--autopilot", o.autopilot, "the test driver takes the wheel in every stage");
+  app.add_flag("--dev", o.dev, "developer keys: N finishes the stage, R forgets the checkpoint, X in the menu wipes the store");
+  app.add_option("--safe-area", o.safeArea,
+                 "a phone's unsafe margins in pixels, LEFT,TOP,RIGHT,BOTTOM (a notch, rounded corners); the "
+                 "controls stay clear of them")
+      ->delimiter(',')
+      ->expected(4)
+      ->check(CLI::Range(0, 4096));
+  app.add_option("--keys", o.keys,
+                 "keys tapped at given frames, NAME@FRAME,... (SDL key names: Down@100,Return@110), "
+                 "to take a screenshot of a menu or panel")
+      ->delimiter(',');
   app.add_option("--quality", o.quality,
                  "graphics quality, 0 (no shadows, diffuse light) to 3 (three shadow cascades); stored as the "
                  "Options menu stores it, so the menu and every level start at it")
@@ -132,6 +148,8 @@ int main(int argc, char** argv) {
 
   // The platform's language query reads this override first (engine/input/SystemInfo.cpp).
   if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
+  if (opt.safeArea.size() == 4)
+    eng::Screen::SetSafeInsets({opt.safeArea[0], opt.safeArea[1], opt.safeArea[2], opt.safeArea[3]});
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
   if (!CheckLevelAndStage(opt)) return cli::kBadCommandLine;
   const std::string prefsPath = opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs;
@@ -147,7 +165,7 @@ int main(int argc, char** argv) {
   const bool windowed = !opt.headless;
   if (windowed) {
     // A screenshot run is a tool run: the window stays hidden.
-    if (!eng::Window::Open(opt.width, opt.height, "Truck", opt.screenshot.empty())) {
+    if (!eng::Window::Open(opt.width, opt.height, "Off-Road Truck", opt.screenshot.empty())) {
       std::fprintf(stderr, "truckgame: cannot open a window (see the log above); try --headless\n");
       return 3;
     }
@@ -164,6 +182,7 @@ int main(int argc, char** argv) {
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
   }
   if (opt.autopilot) autopilot::SetEnabled(true);
+  controls::SetDeveloperKeys(opt.dev);
   if (opt.quality >= 0) {
     // As the Options menu's quality buttons: stored, so the menu's start-up reads it back, and applied.
     eng::PlayerPrefs::SetInt(flow::keys::Qlty, opt.quality);
@@ -184,6 +203,23 @@ int main(int argc, char** argv) {
     return 4;
   }
 
+  struct KeyTap {
+    eng::KeyCode key;
+    int frame;
+  };
+  std::vector<KeyTap> taps;
+  for (const std::string& k : opt.keys) {
+    const size_t at = k.rfind('@');
+    eng::KeyCode code = at == std::string::npos ? 0 : eng::Key::FromName(k.substr(0, at));
+    int frame = -1;
+    if (at != std::string::npos) frame = std::atoi(k.c_str() + at + 1);
+    if (!code || frame < 0) {
+      std::fprintf(stderr, "truckgame: --keys: \"%s\" is not NAME@FRAME with an SDL key name\n", k.c_str());
+      eng::Window::Close();
+      return 2;
+    }
+    taps.push_back({code, frame});
+  }
   flow::ShowStoreNoticeIfNotSaving();  // a start in a level skips the boot scene that shows it
 
   using Clock = std::chrono::steady_clock;
@@ -198,6 +234,10 @@ int main(int argc, char** argv) {
     // Tool runs step exactly 1/60 s per frame so they repeat; after a pause (minimised window)
     // the engine's own cap on a long frame keeps the game from jumping ahead.
     if (fixedStep || frame == 0) dt = 1.f / 60.f;
+    for (const KeyTap& t : taps) {
+      if (t.frame == frame) eng::Input::InjectKey(t.key, true);
+      if (t.frame + 1 == frame) eng::Input::InjectKey(t.key, false);
+    }
     // A screenshot run draws its last frames only (the scene's drawing does not change the game):
     // a shot a minute into a level then takes seconds with a software rasteriser, not minutes.
     if (!opt.screenshot.empty()) eng::RenderSystem::Get()->drawScene = frame + kShotDrawnFrames >= opt.frames;

@@ -1,6 +1,7 @@
 #include "app/sim/Commands.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/sim/ScriptRunner.h"
@@ -191,6 +192,30 @@ int Key(Session& s, const Tokens& t) {
   return kAllHeld;
 }
 
+// A game controller's button (down/up) or axis (a value), by SDL's names; it goes through the same
+// path as a real controller's events.
+int Pad(Session& s, const Tokens& t) {
+  if (t.size() != 3) return s.Fail("expected pad <name> <down|up|value>");
+  const std::string& name = t[1].text;
+  if (eng::PadButton b = eng::Pad::ButtonFromName(name); b >= 0) {
+    if (t[2].text != "down" && t[2].text != "up") return s.Fail("pad " + name + " takes down or up");
+    eng::Input::InjectPadButton(b, t[2].text == "down");
+    return kAllHeld;
+  }
+  if (eng::PadAxis a = eng::Pad::AxisFromName(name); a >= 0) {
+    const std::string& v = t[2].text;
+    char* end = nullptr;
+    const float f = std::strtof(v.c_str(), &end);
+    if (v.empty() || *end || !std::isfinite(f) || f < -1.f || f > 1.f)
+      return s.Fail("pad " + name + " takes a value from -1 to 1, got '" + v + "'");
+    eng::Input::InjectPadAxis(a, f);
+    return kAllHeld;
+  }
+  return s.Fail("unknown pad button or axis '" + name +
+                "' (SDL names: a, b, x, y, back, start, leftshoulder, rightshoulder, dpup, dpdown, dpleft, dpright, "
+                "leftx, lefty, lefttrigger, righttrigger)");
+}
+
 int Prefs(Session& s, const Tokens& t) {
   if (t.size() < 2) return s.Fail("expected prefs <get|set|has|delete|deleteall> ...");
   const std::string& sub = t[1].text;
@@ -334,6 +359,10 @@ const std::vector<Command>& Commands() {
       {"tap", "tap <path>", "pointer press and release on a UI control, as a player would", Tap},
       {"slide", "slide <path> <value>", "a player moves a slider, drop-down or toggle to value", Slide},
       {"key", "key <down|up> <key>", "a key as SDL names it: Up, Left, Space, X, F, ...", Key},
+      {"pad", "pad <name> <down|up|value>",
+       "a game controller's button or axis by SDL's names: a, b, x, y, back, start, leftshoulder, rightshoulder, "
+       "dpup, ..., leftx, lefty, lefttrigger, righttrigger",
+       Pad},
       {"prefs", "prefs <get|set|has|delete|deleteall> [key] [int <v> | float <v>]", "the preference store", Prefs},
       {"enter", "enter <trigger path> <collider path>", "a collider enters a trigger", Trigger},
       {"exit", "exit <trigger path> <collider path>", "a collider leaves a trigger", Trigger},

@@ -17,6 +17,7 @@
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
 #include "engine/systems/Systems.h"
+#include "game/common/ControlBindings.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +87,9 @@ bool ScriptRunner::Setup(const Options& o) {
 
   eng::Input::Reset();
   eng::systems::InstallAll(eng::systems::Output::Headless);
+  // Scripts test the developer shortcuts too; the store's own bindings apply.
+  controls::SetDeveloperKeys(true);
+  controls::Reload();
   m.PullLog();
   return true;
 }

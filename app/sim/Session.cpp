@@ -12,6 +12,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/Focus.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
 
 namespace fs = std::filesystem;
@@ -331,6 +333,12 @@ bool Session::Query(const std::vector<Token>& t, size_t from, size_t to, SimValu
     eng::GameObject* b = a ? Resolve(t[from + 2].text, error) : nullptr;
     if (!b) return false;
     v = SimValue(eng::FieldValue::OfFloat((a->transform()->position() - b->transform()->position()).magnitude()));
+    return true;
+  }
+  if (head == "focus" && to - from == 1) {
+    // The path of the control the keys and the pad have focused ("" when none).
+    eng::Selectable* f = eng::UIFocus::Focused();
+    v = SimValue(eng::FieldValue::OfString(f ? ObjectPath(f->gameObject()) : ""));
     return true;
   }
   if (head == "text") {

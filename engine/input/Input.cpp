@@ -26,13 +26,20 @@ constexpr int kKeySlots = kCharSlots + SDL_NUM_SCANCODES;
 constexpr int kMouseButtons = 8;
 constexpr int kMaxFingers = 10;
 constexpr int kMaxPads = 4;
+// One more pad slot after the real ones: the runner's (and tests') pad.
+constexpr int kInjectedPad = kMaxPads;
+constexpr int kPadButtons = SDL_CONTROLLER_BUTTON_MAX;
+constexpr int kPadAxes = SDL_CONTROLLER_AXIS_MAX;
 
 // Axes ease at this many units per second toward their raw value, like stock input managers.
 constexpr float kAxisSpeed = 3.f;
 // Stick travel below this is treated as a centred stick (worn sticks rest a little off zero).
 constexpr float kStickDeadZone = 0.19f;
 
-enum Source : uint8_t { kFromKeyboard = 1, kFromPad = 2 };
+constexpr std::array<KeyCode, 4> kDefaultVerticalKeys{Key::Up, Key::W, Key::Down, Key::S};
+constexpr std::array<KeyCode, 4> kDefaultHorizontalKeys{Key::Right, Key::D, Key::Left, Key::A};
+
+enum Source : uint8_t { kFromKeyboard = 1 };
 
 struct ButtonState {
   uint8_t held = 0;  // which sources hold it (keyboard, controller)
@@ -51,10 +58,11 @@ struct Finger {
   bool canceled = false;
 };
 
-struct Pad {
+struct PadSlot {
   SDL_GameController* controller = nullptr;
   SDL_JoystickID id = -1;
-  float stickX = 0, stickY = 0, leftTrigger = 0, rightTrigger = 0;
+  bool fed = false;  // the injected pad: something was fed into it
+  std::array<float, kPadAxes> axes{};  // after the dead zone
 };
 
 struct State {
@@ -68,12 +76,18 @@ struct State {
   // Named axes: eased values and the analog value a controller (or the runner) injected.
   float vertical = 0, horizontal = 0;
   float injectedVertical = 0, injectedHorizontal = 0;
+  // Keys of the two axes: positive, its second key, negative, its second key.
+  std::array<KeyCode, 4> verticalKeys{}, horizontalKeys{};
   // Touches as the game reads them this frame, and the SDL fingers behind them.
   std::vector<Touch> touches;
   bool touchesFromSdl = false;
   std::array<Finger, kMaxFingers> fingers{};
   Vec3 acceleration;
-  std::array<Pad, kMaxPads> pads{};
+  std::array<PadSlot, kMaxPads + 1> pads{};
+  // Pad buttons of all pads together; pad slot i holds with bit 1 << i.
+  std::array<ButtonState, kPadButtons> padButtons{};
+  int heldPadButtons = 0;
+  float padVertical = 0, padHorizontal = 0;
   bool devicesOpened = false;
   std::set<std::string, std::less<>> unknownAxesLogged;
 };
@@ -81,6 +95,8 @@ struct State {
 State& S() {
   static State* s = [] {
     auto* st = new State();
+    st->verticalKeys = kDefaultVerticalKeys;
+    st->horizontalKeys = kDefaultHorizontalKeys;
     st->touches.reserve(kMaxFingers);
     return st;
   }();
@@ -102,7 +118,7 @@ uint32_t StampNow() { return Engine::Get().inFrame() ? S().epoch : S().epoch + 1
 bool Current(uint32_t stamp) { return stamp != 0 && (stamp == S().epoch || stamp == S().epoch + 1); }
 
 // Sets or clears one source's hold on a button and records the edges of the combined state.
-void Press(ButtonState& b, Source src, bool down, int& heldCounter) {
+void Press(ButtonState& b, uint8_t src, bool down, int& heldCounter) {
   const bool was = b.held != 0;
   if (down) b.held |= src;
   else b.held &= static_cast<uint8_t>(~src);
@@ -128,18 +144,18 @@ bool Held(KeyCode k) {
   return slot >= 0 && S().keys[slot].held != 0;
 }
 
-float KeyAxis(KeyCode pos1, KeyCode pos2, KeyCode neg1, KeyCode neg2) {
-  return float(Held(pos1) || Held(pos2)) - float(Held(neg1) || Held(neg2));
+float KeyAxis(const std::array<KeyCode, 4>& k) {
+  return float(Held(k[0]) || Held(k[1])) - float(Held(k[2]) || Held(k[3]));
 }
 
 // Several inputs on one axis: the one pushed furthest wins.
 float Strongest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
 float RawVertical() {
-  return Strongest(KeyAxis(Key::Up, Key::W, Key::Down, Key::S), S().injectedVertical);
+  return Strongest(KeyAxis(S().verticalKeys), Strongest(S().injectedVertical, S().padVertical));
 }
 float RawHorizontal() {
-  return Strongest(KeyAxis(Key::Right, Key::D, Key::Left, Key::A), S().injectedHorizontal);
+  return Strongest(KeyAxis(S().horizontalKeys), Strongest(S().injectedHorizontal, S().padHorizontal));
 }
 
 // Moves an eased axis toward its raw value; reversing direction snaps through 0 first, so a
@@ -197,30 +213,14 @@ Vec2 FingerToScreen(float nx, float ny) {
 }
 
 // ---- controllers -----------------------------------------------------------------------------
-// Controller buttons onto the keyboard keys the game already listens to.
-KeyCode KeyOfPadButton(int button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-    case SDL_CONTROLLER_BUTTON_A: return Key::Space;            // handbrake
-    case SDL_CONTROLLER_BUTTON_B: return Key::Escape;           // back / close a panel
-    case SDL_CONTROLLER_BUTTON_X: return Key::I;                // engine start / stop
-    case SDL_CONTROLLER_BUTTON_Y: return Key::X;                // camera
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Key::LeftCtrl;    // gear down
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::LeftShift;  // gear up
-    case SDL_CONTROLLER_BUTTON_START: return Key::Return;
-    case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
-    default: return 0;
-  }
-}
-
-Pad* FindPad(SDL_JoystickID id) {
-  for (Pad& p : S().pads)
-    if (p.controller && p.id == id) return &p;
+PadSlot* FindPad(SDL_JoystickID id) {
+  for (int i = 0; i < kMaxPads; ++i)
+    if (S().pads[i].controller && S().pads[i].id == id) return &S().pads[i];
   return nullptr;
 }
+
+uint8_t PadBit(const PadSlot& p) { return static_cast<uint8_t>(1u << (&p - S().pads.data())); }
+bool PadAttached(const PadSlot& p) { return p.controller || p.fed; }
 
 float StickValue(int16_t v) {
   float f = std::clamp(float(v) / 32767.f, -1.f, 1.f);
@@ -229,29 +229,45 @@ float StickValue(int16_t v) {
   return (f > 0 ? f - kStickDeadZone : f + kStickDeadZone) / (1.f - kStickDeadZone);
 }
 
-// The pads' analog values onto the named axes: left stick, and the triggers as gas and brake.
+// The pads' analog values onto the named axes: the left stick steers, the triggers are gas and
+// brake.
 void UpdatePadAxes() {
   float v = 0, h = 0;
-  for (const Pad& p : S().pads) {
-    if (!p.controller) continue;
-    v = Strongest(v, Strongest(-p.stickY, p.rightTrigger - p.leftTrigger));
-    h = Strongest(h, p.stickX);
+  for (const PadSlot& p : S().pads) {
+    if (!PadAttached(p)) continue;
+    v = Strongest(v, p.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] - p.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT]);
+    h = Strongest(h, p.axes[SDL_CONTROLLER_AXIS_LEFTX]);
   }
-  S().injectedVertical = v;
-  S().injectedHorizontal = h;
+  S().padVertical = v;
+  S().padHorizontal = h;
 }
 
-void ReleasePadButtons() {
-  for (ButtonState& b : S().keys) Press(b, kFromPad, false, S().heldKeys);
+// One axis event of one pad, as SDL reports it (-32768..32767; triggers 0..32767).
+void PadAxisEvent(PadSlot& p, int axis, int16_t value) {
+  if (axis < 0 || axis >= kPadAxes) return;
+  float f = StickValue(value);
+  if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) f = std::max(0.f, f);
+  p.axes[axis] = f;
+  UpdatePadAxes();
+}
+
+void PadButtonEvent(PadSlot& p, int button, bool down) {
+  if (button < 0 || button >= kPadButtons) return;
+  Press(S().padButtons[button], PadBit(p), down, S().heldPadButtons);
+}
+
+void ReleasePadButtons(PadSlot& p) {
+  for (ButtonState& b : S().padButtons) Press(b, PadBit(p), false, S().heldPadButtons);
 }
 
 void OpenPad(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
   const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
   if (FindPad(id)) return;
-  for (Pad& p : S().pads) {
+  for (int i = 0; i < kMaxPads; ++i) {
+    PadSlot& p = S().pads[i];
     if (p.controller) continue;
-    p = Pad{};
+    p = PadSlot{};
     p.controller = SDL_GameControllerOpen(deviceIndex);
     if (!p.controller) {
       Debug::LogWarning("input: cannot open game controller ", deviceIndex, ": ", SDL_GetError());
@@ -268,11 +284,11 @@ void OpenPad(int deviceIndex) {
 }
 
 void ClosePad(SDL_JoystickID id) {
-  Pad* p = FindPad(id);
+  PadSlot* p = FindPad(id);
   if (!p) return;
   SDL_GameControllerClose(p->controller);
-  *p = Pad{};
-  ReleasePadButtons();
+  ReleasePadButtons(*p);
+  *p = PadSlot{};
   UpdatePadAxes();
   Debug::Log("input: game controller detached");
 }
@@ -365,9 +381,35 @@ Touch Input::GetTouch(int i) {
 
 Vec3 Input::acceleration() { return S().acceleration; }
 bool Input::gamepadConnected() {
-  for (const Pad& p : S().pads)
-    if (p.controller) return true;
+  for (const PadSlot& p : S().pads)
+    if (PadAttached(p)) return true;
   return false;
+}
+
+bool Input::GetPadButton(PadButton b) { return b >= 0 && b < kPadButtons && S().padButtons[b].held != 0; }
+bool Input::GetPadButtonDown(PadButton b) {
+  return b >= 0 && b < kPadButtons && Current(S().padButtons[b].downStamp);
+}
+bool Input::GetPadButtonUp(PadButton b) { return b >= 0 && b < kPadButtons && Current(S().padButtons[b].upStamp); }
+float Input::GetPadAxis(PadAxis a) {
+  float v = 0.f;
+  if (a < 0 || a >= kPadAxes) return v;
+  for (const PadSlot& p : S().pads)
+    if (PadAttached(p)) v = Strongest(v, p.axes[a]);
+  return v;
+}
+
+void Input::InjectPadButton(PadButton b, bool down) {
+  PadSlot& p = S().pads[kInjectedPad];
+  p.fed = true;
+  PadButtonEvent(p, b, down);
+}
+
+void Input::InjectPadAxis(PadAxis a, float value) {
+  PadSlot& p = S().pads[kInjectedPad];
+  p.fed = true;
+  if (!std::isfinite(value)) value = 0.f;
+  PadAxisEvent(p, a, static_cast<int16_t>(std::lround(std::clamp(value, -1.f, 1.f) * 32767.f)));
 }
 
 // ---- feeding ---------------------------------------------------------------------------------
@@ -404,6 +446,19 @@ void Input::InjectAxis(std::string_view name, float raw) {
   else Debug::LogWarning("input: no axis named \"", name, "\" to inject into");
 }
 
+void Input::SetAxisKeys(std::string_view name, KeyCode positive, KeyCode negative) {
+  const std::array<KeyCode, 4>& d = name == "Vertical" ? kDefaultVerticalKeys : kDefaultHorizontalKeys;
+  SetAxisKeys(name, positive, d[1], negative, d[3]);
+}
+
+void Input::SetAxisKeys(std::string_view name, KeyCode positive, KeyCode positive2, KeyCode negative,
+                        KeyCode negative2) {
+  const std::array<KeyCode, 4> k{positive, positive2, negative, negative2};
+  if (name == "Vertical") S().verticalKeys = k;
+  else if (name == "Horizontal") S().horizontalKeys = k;
+  else Debug::LogWarning("input: no axis named \"", name, "\" to give keys to");
+}
+
 void Input::SetAcceleration(Vec3 a) { S().acceleration = a; }
 
 void Input::Reset() {
@@ -416,11 +471,19 @@ void Input::Reset() {
   s.mousePosition = Vec2{};
   s.vertical = s.horizontal = 0;
   s.injectedVertical = s.injectedHorizontal = 0;
+  s.verticalKeys = kDefaultVerticalKeys;
+  s.horizontalKeys = kDefaultHorizontalKeys;
   s.touches.clear();
   s.touchesFromSdl = false;
   s.fingers.fill(Finger{});
   s.acceleration = Vec3{};
-  for (Pad& p : s.pads) p.stickX = p.stickY = p.leftTrigger = p.rightTrigger = 0;
+  s.padButtons.fill(ButtonState{});
+  s.heldPadButtons = 0;
+  for (PadSlot& p : s.pads) {
+    p.axes.fill(0.f);
+    p.fed = false;
+  }
+  s.padVertical = s.padHorizontal = 0;
 }
 
 Vec2 Input::WindowToScreen(float x, float y, int winW, int winH) {
@@ -491,22 +554,11 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
     case SDL_CONTROLLERAXISMOTION:
-      if (Pad* p = FindPad(e.caxis.which)) {
-        switch (e.caxis.axis) {
-          case SDL_CONTROLLER_AXIS_LEFTX: p->stickX = StickValue(e.caxis.value); break;
-          case SDL_CONTROLLER_AXIS_LEFTY: p->stickY = StickValue(e.caxis.value); break;
-          case SDL_CONTROLLER_AXIS_TRIGGERLEFT: p->leftTrigger = std::max(0.f, StickValue(e.caxis.value)); break;
-          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: p->rightTrigger = std::max(0.f, StickValue(e.caxis.value)); break;
-          default: break;
-        }
-        UpdatePadAxes();
-      }
+      if (PadSlot* p = FindPad(e.caxis.which)) PadAxisEvent(*p, e.caxis.axis, e.caxis.value);
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (FindPad(e.cbutton.which))
-        if (KeyCode k = KeyOfPadButton(e.cbutton.button))
-          PressKey(k, kFromPad, e.type == SDL_CONTROLLERBUTTONDOWN);
+      if (PadSlot* p = FindPad(e.cbutton.which)) PadButtonEvent(*p, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
       break;
     case SDL_CONTROLLERSENSORUPDATE:
       if (e.csensor.sensor == SDL_SENSOR_ACCEL) s.acceleration = TiltFromSensor(e.csensor.data);
@@ -522,7 +574,7 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
 // ---- vibration -------------------------------------------------------------------------------
 namespace Handheld {
 void Vibrate() {
-  for (const Pad& p : S().pads) {
+  for (const PadSlot& p : S().pads) {
     if (!p.controller) continue;
     // About as long as a phone's default buzz.
     if (SDL_GameControllerRumble(p.controller, 0xC000, 0xFFFF, 400) == 0) return;
@@ -557,5 +609,27 @@ KeyCode FromName(std::string_view name) {
   return SDL_GetKeyFromName(z.c_str());
 }
 }  // namespace Key
+
+namespace Pad {
+PadButton ButtonFromName(std::string_view name) {
+  if (name.empty() || name.size() > 32) return -1;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(SDL_tolower(c));
+  const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(lower.c_str());
+  return b == SDL_CONTROLLER_BUTTON_INVALID ? -1 : static_cast<PadButton>(b);
+}
+PadAxis AxisFromName(std::string_view name) {
+  if (name.empty() || name.size() > 32) return -1;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(SDL_tolower(c));
+  const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(lower.c_str());
+  return a == SDL_CONTROLLER_AXIS_INVALID ? -1 : static_cast<PadAxis>(a);
+}
+std::string ButtonName(PadButton b) {
+  if (b < 0 || b >= kPadButtons) return {};
+  const char* n = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+  return n ? n : "";
+}
+}  // namespace Pad
 
 }  // namespace eng

@@ -33,6 +33,20 @@ constexpr KeyCode Alpha0 = SDLK_0, Alpha1 = SDLK_1, Alpha2 = SDLK_2, Alpha3 = SD
 KeyCode FromName(std::string_view name);
 }  // namespace Key
 
+// Game-controller buttons and axes are SDL's (SDL_GameControllerButton / SDL_GameControllerAxis)
+// and go by SDL's game-controller names: a, b, x, y, back, start, leftshoulder, rightshoulder,
+// dpup, dpdown, dpleft, dpright, leftstick, rightstick, guide; leftx, lefty, rightx, righty,
+// lefttrigger, righttrigger.
+using PadButton = int;
+using PadAxis = int;
+namespace Pad {
+// SDL game-controller name -> button or axis; -1 when unknown (case-insensitive).
+PadButton ButtonFromName(std::string_view name);
+PadAxis AxisFromName(std::string_view name);
+// The SDL name of a button ("" when out of range).
+std::string ButtonName(PadButton b);
+}  // namespace Pad
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 struct Touch {
   int fingerId = 0;
@@ -52,6 +66,15 @@ class Input {
   // a gamepad's left stick; GetAxis eases toward the raw value (3 units/s, snapping back through 0).
   static float GetAxis(std::string_view name);
   static float GetAxisRaw(std::string_view name);
+
+  // Game controllers, all attached pads together (and the runner's): a button is held while any
+  // pad holds it. Sticks read -1..1 after the dead zone (y positive downward, as SDL gives it),
+  // triggers 0..1. The pad's own state: its buttons are no keyboard keys. The left stick's x is
+  // the "Horizontal" axis and right trigger minus left trigger the "Vertical" axis.
+  static bool GetPadButton(PadButton b);
+  static bool GetPadButtonDown(PadButton b);
+  static bool GetPadButtonUp(PadButton b);
+  static float GetPadAxis(PadAxis a);
 
   // Pointer: mouse as a finger (button 0), in screen pixels, origin bottom-left.
   static Vec2 mousePosition();
@@ -74,6 +97,16 @@ class Input {
   static void InjectMousePosition(Vec2 p);
   static void SetTouches(std::vector<Touch> touches);
   static void InjectAxis(std::string_view name, float raw);  // gamepad stick; 0 clears
+  // The keys of a named axis: positive and negative, each with its second key (W/S for
+  // "Vertical", D/A for "Horizontal" by default; 0 for none). Reset() restores the defaults.
+  static void SetAxisKeys(std::string_view name, KeyCode positive, KeyCode negative);
+  static void SetAxisKeys(std::string_view name, KeyCode positive, KeyCode positive2, KeyCode negative,
+                          KeyCode negative2);
+  // A pad of the runner's (or a test's), fed through the same path as an SDL controller's events:
+  // a button press or release, and an axis value (-1..1 for sticks, 0..1 for triggers; the dead
+  // zone applies as to a real stick). It counts as attached once it has been fed.
+  static void InjectPadButton(PadButton b, bool down);
+  static void InjectPadAxis(PadAxis a, float value);
   static void SetAcceleration(Vec3 a);
   static void Reset();
 
@@ -85,7 +118,7 @@ class Input {
   // Window coordinates (points, origin top-left) to screen pixels (origin bottom-left) for a
   // window of winW x winH points whose drawable is Screen::width() x Screen::height() pixels.
   static Vec2 WindowToScreen(float x, float y, int winW, int winH);
-  // True while a game controller is attached.
+  // True while a game controller is attached (or the runner's pad has been fed).
   static bool gamepadConnected();
 };
 
@@ -111,6 +144,13 @@ int width();
 int height();
 void SetSize(int w, int h);  // the window reports its drawable size here
 float dpi();
+// The screen's unsafe margins in pixels (a phone's notch, rounded corners, gesture bar): what the
+// platform reports, or what --safe-area asks for on a desktop. Zero by default.
+struct Insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Insets safeInsets();
+void SetSafeInsets(Insets i);  // negative margins count as 0
 }  // namespace Screen
 
 }  // namespace eng

@@ -136,6 +136,7 @@ struct ScreenState {
   // Until a window reports its drawable, a common desktop size keeps layout maths sane.
   int width = 1280, height = 720;
   float dpi = 0.f;
+  Screen::Insets insets;
 };
 ScreenState& Scr() {
   static ScreenState s;
@@ -200,6 +201,10 @@ void SetSize(int w, int h) {
   if (w <= 0 || h <= 0) return;  // a minimised window reports 0; keep the last real size
   Scr().width = w;
   Scr().height = h;
+}
+Insets safeInsets() { return Scr().insets; }
+void SetSafeInsets(Insets i) {
+  Scr().insets = Insets{std::max(0, i.left), std::max(0, i.top), std::max(0, i.right), std::max(0, i.bottom)};
 }
 float dpi() {
   ScreenState& s = Scr();

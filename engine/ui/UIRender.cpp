@@ -9,9 +9,11 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
 #include "engine/ui/UIRenderer.h"
@@ -372,6 +374,36 @@ void UISystem::Renderer::Flush(const Mat4& mvp, bool depthTest, UISystem::Stats&
   }
 }
 
+namespace {
+bool Under(Transform* t, Transform* root) {
+  for (; t; t = t->parent())
+    if (t == root) return true;
+  return false;
+}
+}  // namespace
+
+// The keyboard focus (engine/ui/Focus.h): a yellow frame just outside the focused control, drawn
+// over its canvas.
+void UISystem::Renderer::EmitFocusRing(Canvas* canvas) {
+  Selectable* s = UIFocus::Focused();
+  auto* rt = s ? dynamic_cast<RectTransform*>(s->transform()) : nullptr;
+  if (!rt || !s->gameObject()->activeInHierarchy() || !Under(rt, canvas->transform())) return;
+  Vec3 w[4];
+  rt->GetWorldCorners(w);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Vec3& p : w) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  const float gap = 3.f, t = 4.f;  // pixels
+  x0 -= gap, y0 -= gap, x1 += gap, y1 += gap;
+  const Color ring{1.f, 0.85f, 0.1f, 1.f};
+  const unsigned tex = white_->glTexture();
+  const Mat4 id = Mat4::Identity();
+  clip_ = Clip{};
+  Quad(tex, id, {x0 - t, y1}, {x1 + t, y1 + t}, {0, 0}, {1, 1}, ring);
+  Quad(tex, id, {x0 - t, y0 - t}, {x1 + t, y0}, {0, 0}, {1, 1}, ring);
+  Quad(tex, id, {x0 - t, y0}, {x0, y1}, {0, 0}, {1, 1}, ring);
+  Quad(tex, id, {x1, y0}, {x1 + t, y1}, {0, 0}, {1, 1}, ring);
+}
+
 void UISystem::Renderer::Draw(UISystem& sys, UISystem::Stats& stats) {
   if (!EnsureGl()) return;
   const int W = Window::width(), H = Window::height();
@@ -397,6 +429,7 @@ void UISystem::Renderer::Draw(UISystem& sys, UISystem::Stats& stats) {
     verts_.clear();
     batches_.clear();
     Walk(c->transform(), 1.f, Clip{}, c, mvp, stats);
+    if (c->isScreenSpace()) EmitFocusRing(c);
     Flush(mvp, !c->isScreenSpace(), stats);
   }
   glDisable(GL_SCISSOR_TEST);

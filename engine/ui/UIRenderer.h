@@ -49,6 +49,7 @@ struct UISystem::Renderer {
   void EmitImage(const Image& img, const Mat4& m, Color c);
   void EmitRaw(const RawImage& img, const Mat4& m, Color c);
   void EmitText(const Text& txt, const Mat4& m, Color c, UISystem::Stats& stats);
+  void EmitFocusRing(Canvas* canvas);
   void Quad(unsigned tex, const Mat4& m, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c);
   void Tri(unsigned tex, const Mat4& m, const Vec2 p[3], const Vec2 uv[3], Color c);
   void Push(unsigned tex, const Vertex* v, int n);

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
@@ -362,6 +363,7 @@ void UISystem::BeginFrame() {
       case TouchPhase::Canceled: PointerRelease(t.fingerId, t.position); break;
     }
   }
+  UIFocus::Update();
 }
 
 void UISystem::Render() {
@@ -375,6 +377,7 @@ void UISystem::Render() {
 }
 
 void UISystem::SceneUnloading(Scene&) {
+  UIFocus::Reset();
   for (auto& p : pointers_) {
     p.down = false;
     p.dragging = false;

@@ -46,6 +46,9 @@ class UISystem : public System {
   void AddSelectable(Selectable* s);
   void RemoveSelectable(Selectable* s);
 
+  // Every enabled control (in the order they were enabled).
+  const std::vector<Selectable*>& selectables() const { return selectables_; }
+
   // Root canvases, bottom first (the draw order).
   const std::vector<Canvas*>& SortedCanvases();
   // Lays out every active root canvas top-down.

@@ -9,6 +9,8 @@
 #include "game/camera/CamCover.h"
 #include "game/camera/SmoothFollow.h"
 #include "game/common/Tags.h"
+#include "game/vehicle/TRK_TruckTrailer.h"
+#include "game/common/ControlBindings.h"
 
 using namespace eng;
 
@@ -31,6 +33,8 @@ Transform* FindTransform(const char* name) {
 }
 // The truck that carries `t`: its nearest ancestor tagged "Player" (itself included), else the
 // root of its hierarchy.
+constexpr float kTrailerChaseDistance = 6.5f, kTrailerChaseHeight = 3.4f;  // metres
+
 Transform* TruckAbove(Transform* t) {
   for (Transform* p = t; p; p = p->parent())
     if (p->gameObject()->CompareTag(game::tags::Player)) return p;
@@ -70,6 +74,12 @@ void Camer::Start() {
   // The rig's first child turns with the look.
   if (CamObj && CamObj->childCount() > 0) CamRotator = CamObj->GetChild(0);
   else Debug::LogWarning("Camer: \"CamObj\" has no child to turn");
+  // Pulling a trailer, the chase view stands further back and higher, so truck and trailer are
+  // both in the picture.
+  if (!FindObjectsOfType<TRK_TruckTrailer>().empty()) {
+    startdist = kTrailerChaseDistance;
+    startheight = kTrailerChaseHeight;
+  }
   // Start in the chase view.
   ActiveSelector(0);
   // The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
@@ -165,8 +175,9 @@ void Camer::StopCount() { Clicked = false; }
 
 void Camer::Update() {
   const float dt = Time::deltaTime;
-  // Developer shortcut: the head view from any mode.
-  if (Input::GetKeyDown(Key::X)) ActiveSelector(3);
+  // The head-view key (X) from any mode, and the camera key (C, pad B) as the CAM button.
+  if (controls::Pressed(controls::Action::HeadView)) ActiveSelector(3);
+  else if (controls::Pressed(controls::Action::Camera)) CamChanger();
 
   // Pivot glide, with a snap once close.
   if (Transform* target = Target.get(); target && CamObj) {

@@ -1,6 +1,7 @@
 #include "game/extras/GameManager.h"
 
 #include "engine/prefs/PrefStore.h"
+#include "game/extras/MenuCards.h"
 #include "game/flow/StoreKeys.h"
 
 using namespace eng;
@@ -10,7 +11,16 @@ void GameManager::Start() { Init(); }
 void GameManager::Init() {
   const int count = PlayerPrefs::GetInt(flow::keys::gameOpenCounter, 0) + 1;
   PlayerPrefs::SetInt(flow::keys::gameOpenCounter, count);
-  if (RatingPrompt* package = rateGame.get()) package->Init(count);
+  RatingPrompt* package = rateGame.get();
+  if (!package) return;
+  package->Init(count);
+  if (package->starsShown()) {
+    Ref<RatingPrompt> p = rateGame;
+    auto hide = [p] {
+      if (p && p->window()) p->window()->SetActive(false);
+    };
+    if (!menu_cards::Offer(menu_cards::Card::StarWindow, hide)) hide();
+  }
 }
 
 ENG_REGISTER(GameManager) {

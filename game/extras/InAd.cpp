@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/StoreLinks.h"
+#include "game/extras/MenuCards.h"
 #include "game/flow/StoreKeys.h"
 
 using namespace eng;
@@ -13,7 +14,11 @@ void InAd::Start() {
     PlayerPrefs::SetInt(flow::keys::InAd, 1);
   } else {
     PlayerPrefs::SetInt(flow::keys::InAd, 0);
-    if (GameObject* panel = InAdOb.get()) panel->SetActive(true);
+    Ref<GameObject> panel = InAdOb;
+    if (panel && menu_cards::Offer(menu_cards::Card::CrossPromo, [panel] {
+          if (panel) panel->SetActive(false);
+        }))
+      panel->SetActive(true);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/StoreLinks.h"
+#include "game/extras/MenuCards.h"
 #include "game/flow/StoreKeys.h"
 
 using namespace eng;
@@ -19,7 +20,8 @@ void RateScript::Start() {
   if (starts < 2) {
     PlayerPrefs::SetInt(flow::keys::Rater, starts + 1);
   } else {
-    if (GameObject* panel = rater.get()) panel->SetActive(true);
+    Ref<GameObject> panel = rater;
+    if (panel && menu_cards::Offer(menu_cards::Card::RatingPrompt, [panel] { Hide(panel.get()); })) panel->SetActive(true);
     PlayerPrefs::SetInt(flow::keys::Rater, 0);
   }
 }

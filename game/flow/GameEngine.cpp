@@ -9,14 +9,18 @@
 #include "engine/render/Texture.h"
 #include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/ui/Focus.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
 #include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
+#include "game/story/TranslateME.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
@@ -62,7 +66,8 @@ ENG_REGISTER(GameEngine) {
       .op("MakeItDouble", &GameEngine::MakeItDouble)
       .op("finwaitersingle", &GameEngine::finwaitersingle)
       .op("finwaiter", &GameEngine::finwaiter)
-      .op("failTimer", &GameEngine::failTimer);
+      .op("failTimer", &GameEngine::failTimer)
+      .op("RecoverTruck", &GameEngine::RecoverTruck);
 }
 
 namespace {
@@ -85,7 +90,21 @@ void GameEngine::OnDisable() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
 }
 
+namespace {
+// The keys and the pad walk the controls of these panels while they are open (the options alone
+// while it is open over the menu).
+void AddFocusScope(const eng::Ref<eng::GameObject>& panel, bool modal) {
+  if (!panel || panel->GetComponent<eng::FocusScope>()) return;
+  panel->AddComponent<eng::FocusScope>()->modal = modal;
+}
+}  // namespace
+
 void GameEngine::Start() {
+  controls::Reload();
+  AddFocusScope(Menu, false);
+  AddFocusScope(PassedObj, false);
+  AddFocusScope(FailedObj, false);
+  AddFocusScope(Options, true);
   if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
 
   auto& rc = eng::services::RemoteConfig::DefaultInstance();
@@ -103,6 +122,7 @@ void GameEngine::Start() {
     for (size_t i = 0; i < Stages.size(); ++i) Show(Stages[i], static_cast<int>(i) == Stage);
 
   MakeGearHint();
+  MeasureRecoverHeight();
 
   eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
 
@@ -137,8 +157,15 @@ void GameEngine::MakeGearHint() {
 }
 
 void GameEngine::Update() {
-  // Developer shortcut: finish the stage.
-  if (eng::Input::GetKeyDown(eng::Key::N)) FinishStage();
+  // Developer shortcut: finish the stage (with --dev; otherwise N is only the neutral key).
+  if (controls::developerKeys() && eng::Input::GetKeyDown(eng::Key::N)) FinishStage();
+  // Escape / Start: an open options panel closes first, else the pause menu opens or closes
+  // (after a finish or failure it stays).
+  if (controls::Pressed(controls::Action::Pause)) {
+    if (Shown(Options)) OptionsTogge();
+    else MenuToggle();
+  }
+  if (controls::Pressed(controls::Action::Recover)) StartCoroutine(RecoverTruck());
 }
 
 void GameEngine::MenuToggle() {
@@ -148,11 +175,13 @@ void GameEngine::MenuToggle() {
     Show(Options, false);
     Show(Nativepanel, false);
     eng::Time::timeScale = 1.f;
+    ShowDrivingControls(true);
   } else {
     Show(Menu, true);
     Show(Nativepanel, false);
     eng::Time::timeScale = 0.f;
     Show(reloadObj, PlayerPrefs::HasKey(keys::PPX));
+    ShowDrivingControls(false);
   }
 }
 
@@ -205,7 +234,49 @@ void GameEngine::FinishStage() {
   // Never lowers: replaying an earlier stage keeps the stages already opened.
   if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
   else flow::OpenProgress(LevelNo + 1, 0);
+  ShowRewardFigures();
+  TitleMenuAfter(PassedObj.get());
   StartCoroutine(finwaitersingle());
+}
+
+void GameEngine::ShowRewardFigures() {
+  int price = 0, reward = 0;
+  if (!Reward(price, reward)) return;
+  eng::Text* lines[4] = {pricet.get(), dmgt.get(), timet.get(), totalt.get()};
+  if (!labelsKept_) {
+    for (int i = 0; i < 4; ++i) labels_[i] = lines[i] ? lines[i]->text : std::string();
+    labelsKept_ = true;
+  }
+  if (lines[0]) lines[0]->text = "+ " + std::to_string(price) + " " + labels_[0];
+  if (lines[1]) lines[1]->text = "- " + std::to_string(dmgpen) + " " + labels_[1];
+  if (lines[2]) lines[2]->text = "- " + std::to_string(timepen) + " " + labels_[2];
+  if (lines[3]) lines[3]->text = labels_[3] + " : " + std::to_string(reward);
+}
+
+void GameEngine::TitleMenuAfter(eng::GameObject* panel) {
+  if (!panel || !Menu) return;
+  // A panel's title is its first label.
+  auto firstLabel = [](eng::GameObject* go) -> eng::Text* {
+    for (int i = 0; i < go->transform()->childCount(); ++i)
+      if (auto* t = go->transform()->GetChild(i)->GetComponent<eng::Text>()) return t;
+    return nullptr;
+  };
+  eng::Text* from = firstLabel(panel);
+  eng::Text* to = firstLabel(Menu.get());
+  if (!from || !to) return;
+  to->text = from->text;
+  // A translated title asks for the panel title's key under its own name.
+  if (to->GetComponent<TranslateME>() && from->GetComponent<TranslateME>()) {
+    to->gameObject()->name = from->gameObject()->name;
+    to->GetComponent<TranslateME>()->StartCoroutine("Translate");
+  }
+}
+
+void GameEngine::ShowDrivingControls(bool shown) {
+  if (GearEndPos && GearEndPos->parent()) GearEndPos->parent()->gameObject()->SetActive(shown);
+  // The drive selector and the read-outs would show through the panels too.
+  for (const char* name : {"TorqShift", "Hud"})
+    if (eng::Transform* t = transform()->Find(name)) t->gameObject()->SetActive(shown);
 }
 
 eng::Routine GameEngine::finwaitersingle() {
@@ -224,6 +295,7 @@ eng::Routine GameEngine::failTimer() {
   Show(FailedObj, true);
   Show(ResumeLevel, false);
   MenuToggle();  // a later failure finds the menu open and not closable: nothing visible changes
+  TitleMenuAfter(FailedObj.get());
 }
 
 void GameEngine::ReloadCheckpoint() {
@@ -261,12 +333,15 @@ eng::Routine GameEngine::finwaiter() {
   collected_ = true;
   PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
   co_await eng::WaitForSecondsRealtime{0.5f};
-  if (pricet) pricet->text = "+ " + std::to_string(price) + " " + pricet->text;
+  // Each line extends its scene label; once the figures were shown at the finish, that label is
+  // the one kept then, so the lines do not grow twice.
+  auto label = [&](int i, const eng::Ref<eng::Text>& t) { return labelsKept_ ? labels_[i] : t->text; };
+  if (pricet) pricet->text = "+ " + std::to_string(price) + " " + label(0, pricet);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (dmgt) dmgt->text = "- " + std::to_string(dmgpen) + " " + dmgt->text;
+  if (dmgt) dmgt->text = "- " + std::to_string(dmgpen) + " " + label(1, dmgt);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (timet) timet->text = "- " + std::to_string(timepen) + " " + timet->text;
+  if (timet) timet->text = "- " + std::to_string(timepen) + " " + label(2, timet);
   co_await eng::WaitForSecondsRealtime{0.1f};
-  if (totalt) totalt->text = totalt->text + " : " + std::to_string(reward);
+  if (totalt) totalt->text = label(3, totalt) + " : " + std::to_string(reward);
   co_await eng::WaitForSecondsRealtime{0.1f};
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include <string>
+
 #include "engine/core/Routine.h"
 #include "engine/ui/Text.h"
 
@@ -65,12 +67,30 @@ class GameEngine : public eng::Component {
   eng::Routine finwaitersingle();
   eng::Routine finwaiter();
   eng::Routine failTimer();
+  // The recover key: the truck upright on the ground where it stands, along the course, behind
+  // a short fade (game/flow/StageRecover.cpp).
+  eng::Routine RecoverTruck();
+  void PlaceTruckUpright();
 
  private:
   void MakeGearHint();
   // The reward of the current stage; false (with a log line) when `prices` has no entry for it.
   bool Reward(int& price, int& reward) const;
   int SceneIndex() const;
+  // The tally's lines in their finished form, shown as soon as the finish panel opens.
+  void ShowRewardFigures();
+  // The menu's title takes the title of the panel beside it ("Stage Complete", "Stage Failed").
+  void TitleMenuAfter(eng::GameObject* panel);
+  // The lever (and its hint) hide while the menu is open, so they never draw over a panel.
+  void ShowDrivingControls(bool shown);
+  // The four tally lines' scene labels, kept when the figures first show.
+  std::string labels_[4];
+  bool labelsKept_ = false;
+  eng::GameObject* RecoverFade();
+  void MeasureRecoverHeight();
+  eng::Ref<eng::GameObject> recoverFade_;
+  bool recovering_ = false;
+  float recoverHeight_ = 1.f;  // m, the truck's origin above the ground at the stage start
 
   bool collected_ = false;  // the reward tally has paid for this finish
 };

@@ -8,6 +8,7 @@
 #include "engine/physics/Terrain.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/common/Tags.h"
+#include "game/common/ControlBindings.h"
 #include "game/flow/StoreKeys.h"
 #include "game/vehicle/TRK_TruckTrailer.h"
 
@@ -162,8 +163,8 @@ void GameSaver::LoadPlayer() {
 }
 
 void GameSaver::Update() {
-  // Developer shortcut: forget the checkpoint.
-  if (eng::Input::GetKeyDown(eng::Key::R)) PlayerPrefs::DeleteKey(keys::PPX);
+  // Developer shortcut (with --dev): forget the checkpoint.
+  if (controls::developerKeys() && eng::Input::GetKeyDown(eng::Key::R)) PlayerPrefs::DeleteKey(keys::PPX);
   if (!Player) return;
 
   if (timer < kWaitSeconds) {

@@ -10,8 +10,10 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/ui/Focus.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
 #include "game/options/Options.h"
@@ -53,6 +55,12 @@ void MainMenu::OnDisable() {
 }
 
 void MainMenu::Start() {
+  controls::Reload();
+  // The keys and the pad walk the menu's buttons; the stage choice and the options each alone
+  // while they are open.
+  if (!GetComponent<eng::FocusScope>()) gameObject()->AddComponent<eng::FocusScope>();
+  for (eng::GameObject* panel : {StageMain.get(), Options.get()})
+    if (panel && !panel->GetComponent<eng::FocusScope>()) panel->AddComponent<eng::FocusScope>()->modal = true;
   eng::Time::timeScale = 1.f;
 
   if (!PlayerPrefs::HasKey(keys::Level1)) {
@@ -80,13 +88,30 @@ void MainMenu::Start() {
   }
 
   if (!PlayerPrefs::HasKey(keys::PlayedLastlevel) && devamBut) devamBut->SetActive(false);
+  // A stage started from the command line (--level, --stage) is the last one played even while
+  // it is still locked: Resume must not lead past the stage buttons into it.
+  if (devamBut && PlayerPrefs::HasKey(keys::PlayedLastlevel)) {
+    const int level = PlayerPrefs::GetInt(keys::PlayedLastlevel) - 1;
+    const std::string open = keys::LevelKey(level);
+    if (level < 1 || !PlayerPrefs::HasKey(open) || PlayerPrefs::GetInt(open) < PlayerPrefs::GetInt(keys::Stage))
+      devamBut->SetActive(false);
+  }
 
   if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
 }
 
 void MainMenu::Update() {
-  // Developer shortcut: wipe every stored preference (the next menu start is a first run).
-  if (eng::Input::GetKeyDown(eng::Key::X)) PlayerPrefs::DeleteAll();
+  // Developer shortcut (with --dev): wipe every stored preference (the next menu start is a first
+  // run).
+  if (controls::developerKeys() && eng::Input::GetKeyDown(eng::Key::X)) {
+    PlayerPrefs::DeleteAll();
+    controls::Reload();
+  }
+  // Escape / Start steps back: the options, then the stage choice.
+  if (controls::Pressed(controls::Action::Pause)) {
+    if (Options && Options->activeInHierarchy()) OptionsToggle();
+    else if (StageMain && StageMain->activeInHierarchy()) CloseStages();
+  }
 }
 
 void MainMenu::NewOrResumeAd() {

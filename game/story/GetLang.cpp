@@ -54,6 +54,17 @@ void GetLang::LangThis(std::string s) {
   if (auto table = NewTable(s)) gameObject()->SendMessage("Writeit", eng::Value(table->getString(s)));
 }
 
+std::string GetLang::Text(const std::string& key, const std::string& fallback) {
+  if (currentLang.empty()) {
+    langs = kLangs;
+    PickLanguage();
+  }
+  auto table = NewTable(key);
+  if (!table) return fallback;
+  auto it = table->Strings.find(key);
+  return it != table->Strings.end() && !it->second.empty() ? it->second : fallback;
+}
+
 void GetLang::Objer(eng::GameObject* s) { myObj = s; }
 
 void GetLang::Langme(std::string s) {

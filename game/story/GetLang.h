@@ -23,6 +23,9 @@ class GetLang : public eng::Component {
   void LangThis(std::string s);
   void Objer(eng::GameObject* s);
   void Langme(std::string s);
+  // The text under `key` in the current language, at once (no message); `fallback` when the table
+  // cannot be read or has no such key.
+  std::string Text(const std::string& key, const std::string& fallback);
 
  private:
   // The table of the current language, read when first asked for; null (logged) when it could

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Graphic.h"
 #include "game/common/Tags.h"
+#include "game/story/GetLang.h"
 #include "game/story/typeWriter.h"
 
 namespace game::story {
@@ -30,7 +31,14 @@ void SetSpeaker(Speaker who) {
   switch (who) {
     case Speaker::Kivro: portrait = panel->Kivro; panel->Name = "Kivro: "; break;
     case Speaker::Fesk: portrait = panel->Fesk; panel->Name = "Fesk: "; break;
-    case Speaker::Radio: portrait = panel->Telsiz; panel->Name = "Radio: "; break;
+    case Speaker::Radio: {
+      // The radio's name is a word of each language ("Радио: ", "Funk: "); the crew go by their
+      // names everywhere.
+      portrait = panel->Telsiz;
+      auto* lang = panel->GetComponent<GetLang>();
+      panel->Name = lang ? lang->Text("nameRadio", "Radio") + ": " : "Radio: ";
+      break;
+    }
   }
   if (eng::RawImage* avatar = panel->avatar.get()) avatar->texture = std::move(portrait);
 }

@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "game/common/ControlBindings.h"
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
@@ -23,13 +24,14 @@ void TRK_CarControllerV3::Inputs() {
     float v = Input::GetAxis(s.verticalInput);
     gasInput = v;
     brakeInput = v <= 0.f ? Mathf::Clamp01(-v) : 0.f;
-    handbrakeInput = Input::GetKey(k.handbrake) ? 1.f : 0.f;
+    // The handbrake and the engine go by the player's bindings, whose defaults are these keys.
+    handbrakeInput = controls::Held(controls::Action::Handbrake) ? 1.f : 0.f;
     steerInput = Input::GetAxis(s.horizontalInput);
     boostInput = Input::GetKey(k.boost) ? 2.5f : 1.f;
     // Keys.
     if (Input::GetKeyDown(k.lowBeam)) lowBeamHeadLightsOn = !lowBeamHeadLightsOn;
     highBeamHeadLightsOn = Input::GetKey(k.highBeam);
-    if (Input::GetKeyDown(k.startEngine)) KillOrStartEngine();
+    if (controls::Pressed(controls::Action::EngineStartStop)) KillOrStartEngine();
     if (Input::GetKeyDown(k.rightIndicator))
       indicatorsOn = indicatorsOn != IndicatorsOn::Right ? IndicatorsOn::Right : IndicatorsOn::Off;
     if (Input::GetKeyDown(k.leftIndicator))
@@ -38,8 +40,9 @@ void TRK_CarControllerV3::Inputs() {
       indicatorsOn = indicatorsOn != IndicatorsOn::All ? IndicatorsOn::All : IndicatorsOn::Off;
     if (Input::GetKeyDown(k.neutral)) NGear = true;
     if (Input::GetKeyUp(k.neutral)) NGear = false;
-    // Manual shifting (the all-wheel mode).
-    if (!s.useAutomaticGear) {
+    // Manual shifting (the all-wheel mode). With a gear lever on the driving screen the shift
+    // keys move the lever instead (GearScript), so one press is not a lever move and a shift.
+    if (!s.useAutomaticGear && !shiftKeysMoveLever) {
       if (currentGear < totalGears - 1 && !changingGear && Input::GetKeyDown(k.gearUp))
         StartCoroutine("ChangingGear", Value(direction == -1 ? 0 : currentGear + 1));
       if (currentGear >= 0 && Input::GetKeyDown(k.gearDown)) StartCoroutine("ChangingGear", Value(currentGear - 1));

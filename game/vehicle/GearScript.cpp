@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Selectable.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -16,7 +17,18 @@ void GearScript::Start() {
   if (GameObject* p = GameObject::FindWithTag(game::tags::Player)) myCar = p->GetComponent<TRK_CarControllerV3>();
   if (GameObject* d = GameObject::FindWithTag(game::tags::Driver)) Driver = d->GetComponentByTypeName("IKControl");
   if (!GearSlider) GearSlider = GetComponent<Slider>();
+  if (myCar) myCar->shiftKeysMoveLever = true;
   ChangeGear();
+}
+
+void GearScript::Update() {
+  if (!GearSlider || !GearSlider->IsInteractable()) return;
+  int step = 0;
+  if (controls::Pressed(controls::Action::LeverToDrive)) ++step;
+  if (controls::Pressed(controls::Action::LeverToPark)) --step;
+  if (step == 0) return;
+  // The knob is a slider dragged by the player; its value change runs ChangeGear.
+  GearSlider->SetValue(std::floor(GearSlider->value()) + float(step));
 }
 
 void GearScript::ChangeGear() {

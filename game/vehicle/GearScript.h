@@ -22,5 +22,7 @@ class GearScript : public eng::Component {
   eng::Ref<eng::GameObject> TimeSkipper;  // the cooling offer control
 
   void Start() override;
+  // The lever keys (and pad bumpers): one stop toward D or toward P, as a drag of the knob would.
+  void Update() override;
   void ChangeGear();
 };

@@ -106,6 +106,8 @@ class TRK_CarControllerV3 : public eng::Component {
   bool cutGas = false;
   float idleInput = 0.f;
   bool permanentGas = false;
+  // Set by the driving screen's gear lever: the shift keys move the lever, not the gears.
+  bool shiftKeysMoveLever = false;
   float _steerInput = 0.f;
   float engineRPM = 0.f;
   float rawEngineRPM = 0.f;

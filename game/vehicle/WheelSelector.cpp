@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -24,6 +25,11 @@ void WheelSelector::Start() {
   if (!mys) mys = GetComponent<Slider>();
   if (TRK_CarControllerV3* c = PlayerCar()) tc = int(c->ExtraRearWheelsCollider.size()) + 4;
   WheelPick();
+}
+
+void WheelSelector::Update() {
+  if (!mys || !mys->IsInteractable() || !mys->gameObject()->activeInHierarchy()) return;
+  if (controls::Pressed(controls::Action::DriveToggle)) mys->SetValue(mys->value() >= 0.5f ? 0.f : 1.f);
 }
 
 void WheelSelector::WheelPick() {

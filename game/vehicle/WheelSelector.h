@@ -21,6 +21,8 @@ class WheelSelector : public eng::Component {
   bool Tutorial = false;
 
   void Start() override;
+  // The drive key (and pad Y) flips the selector as a drag would.
+  void Update() override;
   void WheelPick();
   void ChangeCekerText();
 };

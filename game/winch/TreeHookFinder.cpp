@@ -4,10 +4,12 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Selectable.h"
 #include "game/camera/Camer.h"
 #include "game/camera/IKControl.h"
 #include "game/camera/SmoothFollow.h"
 #include "game/common/Tags.h"
+#include "game/common/ControlBindings.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/buttondikkat.h"
 #include "game/winch/Hooker.h"
@@ -82,9 +84,17 @@ void TreeHookFinder::SearchForTrees() {
   }
 }
 
+bool TreeHookFinder::WinchButtonLive() const {
+  Transform* b = transform()->Find("WinchSearch");
+  if (!b) return true;
+  auto* button = b->GetComponent<Button>();
+  return b->gameObject()->activeInHierarchy() && (!button || button->IsInteractable());
+}
+
 void TreeHookFinder::Update() {
-  // F starts a search, as the search button does.
-  if (Input::GetKeyDown(Key::F)) TreeSearchButton();
+  // The search key (F, pad X) works as the WINCH button does, and not while that button is
+  // locked or hidden (the stages that have no winch yet).
+  if (controls::Pressed(controls::Action::WinchSearch) && WinchButtonLive()) TreeSearchButton();
   // One marker a frame.
   if (clean) {
     if (Transform* points = TreePoints.get()) {

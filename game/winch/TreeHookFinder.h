@@ -26,6 +26,8 @@ class TreeHookFinder : public eng::Component {
 
   void Start() override;
   void Update() override;
+  // The WINCH button under this object is shown and unlocked (true when there is none).
+  bool WinchButtonLive() const;
 
   void TreeSearchButton();
   void SearchForTrees();

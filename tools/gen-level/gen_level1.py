@@ -190,6 +190,17 @@ def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), amin=
                 anchoredPosition=list(pos), sizeDelta=list(size))
 
 
+# Screen corners and edges for rect(anchor=...): controls sit at a fixed distance from their own
+# corner or edge, so every screen from 4:3 to 21:9 keeps them whole. comp("SafeArea") keeps such a
+# control clear of a phone's notch and rounded corners.
+BL, BR, TL, TR = (0, 0), (1, 0), (0, 1), (1, 1)
+LEFT, RIGHT, BOTTOM = (0, 0.5), (1, 0.5), (0.5, 0)
+
+
+def edge_rect(pos, size, anchor):
+    return [rect(pos, size, anchor=anchor), comp("SafeArea")]
+
+
 def full_rect():
     return rect((0, 0), (0, 0), amin=(0, 0), amax=(1, 1))
 
@@ -225,8 +236,11 @@ def call(target, component, op, arg=None):
 
 
 def button(name, pos, size, caption, onclick, color=(0.85, 0.55, 0.15, 1), active=None, size_text=22, sprite=None,
-           extra=()):
-    return obj(name, [rect(pos, size), image(color, sprite), comp("Button", onClick=onclick)] + list(extra),
+           extra=(), anchor=None):
+    """anchor: a screen corner or edge (BL, TR, RIGHT, ...) the button keeps its distance from, clear of
+    the safe-area margins; None: placed from its parent's centre."""
+    place = [rect(pos, size, anchor=anchor), comp("SafeArea")] if anchor else [rect(pos, size)]
+    return obj(name, place + [image(color, sprite), comp("Button", onClick=onclick)] + list(extra),
                [label(caption, size_text)] if caption else [], active=active)
 
 
@@ -793,23 +807,27 @@ def canvas(options_panel):
                                            gasButton=ctl + "/Gas", brakeButton=ctl + "/Brake",
                                            leftButton=ctl + "/Left", rightButton=ctl + "/Right",
                                            handbrakeButton=ctl + "/Handbrake", steeringWheel=ctl + "/SteeringWheel")], [
-            obj("Gas", [rect((575, -235), (110, 190)), image((1, 1, 1, 0.85), "ui/pedal_gas"), comp("TRK_UIController")]),
-            obj("Brake", [rect((445, -255), (110, 150)), image((1, 1, 1, 0.85), "ui/pedal_brake"),
+            obj("Gas", [*edge_rect((-65, 125), (110, 190), BR), image((1, 1, 1, 0.85), "ui/pedal_gas"), comp("TRK_UIController")]),
+            obj("Brake", [*edge_rect((-195, 105), (110, 150), BR), image((1, 1, 1, 0.85), "ui/pedal_brake"),
                           comp("TRK_UIController")]),
-            obj("Left", [rect((-555, -255), (120, 120)), image((1, 1, 1, 0.8), "ui/arrow_left"), comp("TRK_UIController")]),
-            obj("Right", [rect((-405, -255), (120, 120)), image((1, 1, 1, 0.8), "ui/arrow_right"),
+            obj("Left", [*edge_rect((85, 105), (120, 120), BL), image((1, 1, 1, 0.8), "ui/arrow_left"), comp("TRK_UIController")]),
+            obj("Right", [*edge_rect((235, 105), (120, 120), BL), image((1, 1, 1, 0.8), "ui/arrow_right"),
                           comp("TRK_UIController")]),
-            obj("Handbrake", [rect((320, -280), (100, 100)), image((1, 1, 1, 0.8), "ui/handbrake"),
+            obj("Handbrake", [*edge_rect((-320, 80), (100, 100), BR), image((1, 1, 1, 0.8), "ui/handbrake"),
                               comp("TRK_UIController")]),
-            obj("SteeringWheel", [rect((-470, -200), (260, 260)), image((1, 1, 1, 0.85), "ui/wheel"),
+            obj("SteeringWheel", [*edge_rect((170, 160), (260, 260), BL), image((1, 1, 1, 0.85), "ui/wheel"),
                                   comp("CanvasGroup"), comp("EventTrigger"),
                                   comp("TRK_UISteeringWheelController", steeringWheelGameObject=ctl + "/SteeringWheel",
                                        steeringWheelTexture={"path": ctl + "/SteeringWheel", "component": "Image"})]),
         ]),
-        # Gear lever 0 park, 1 reverse, 2 neutral, 3 drive (bottom to top).
-        obj("GearPanel", [rect((565, 40), (90, 300)), image((0.08, 0.08, 0.08, 0.6), raycast=False)], [
-            obj("Letters", [rect((-55, 0), (30, 280)), text("D\n\nN\n\nR\n\nP", 20, align=4, verticalOverflow=1)]),
-            obj("GearLever", [rect((0, 0), (50, 260)), image((0.25, 0.25, 0.25, 1)),
+        # Gear lever 0 park, 1 reverse, 2 neutral, 3 drive (bottom to top). The knob's stops are at
+        # 0, 1/3, 2/3 and the whole of the lever's 220 units; each letter sits at its stop. Short
+        # enough to stay clear of the gas pedal below and the pause button above on a 21:9 screen.
+        obj("GearPanel", [*edge_rect((-75, 50), (90, 260), RIGHT), image((0.08, 0.08, 0.08, 0.6), raycast=False)], [
+            obj("Letters", [rect((-62, 0), (30, 220))], [
+                obj("Letter" + letter, [rect((0, -110 + 220 * i / 3), (30, 30)), text(letter, 20, align=4)])
+                for i, letter in enumerate("PRND")]),
+            obj("GearLever", [rect((0, 0), (50, 220)), image((0.25, 0.25, 0.25, 1)),
                               comp("Slider", minValue=0, maxValue=3, wholeNumbers=True, value=3, direction=2,
                                    handleRect=C + "/GearPanel/GearLever/Handle",
                                    onValueChanged=[call(C + "/GearPanel/GearLever", "GearScript", "ChangeGear")]),
@@ -818,7 +836,7 @@ def canvas(options_panel):
                               comp("AudioSource", playOnAwake=False, spatialBlend=0)], [
                 obj("Handle", [rect((0, 0), (70, 44)), image((1, 1, 1, 1), "ui/knob")]),
             ]),
-            obj("GearInfo", [rect((0, 185), (120, 50)), text("D1", 34, (1, 1, 1, 1)), comp("GearInfo")]),
+            obj("GearInfo", [rect((0, 155), (120, 50)), text("D1", 34, (1, 1, 1, 1)), comp("GearInfo")]),
             obj("GearStart", [rect((45, 100), (10, 10))]),
             obj("GearEnd", [rect((45, -110), (10, 10))]),
         ]),
@@ -828,7 +846,7 @@ def canvas(options_panel):
         # Drive selector: 0 rear drive, 1 all wheels. A dark track with the knob at the end of the
         # picked drive, under its caption; the track turns red in 6x6 (the fill is empty in 2x6).
         # The knob slides in an area inset by half its width, so it stays inside the track.
-        obj("TorqShift", [rect((420, 40), (150, 48)), image((0.1, 0.1, 0.11, 0.9)),
+        obj("TorqShift", [*edge_rect((-220, 40), (150, 48), RIGHT), image((0.1, 0.1, 0.11, 0.9)),
                           comp("Slider", minValue=0, maxValue=1, wholeNumbers=True, value=0,
                                fillRect=C + "/TorqShift/Fill", handleRect=C + "/TorqShift/KnobArea/Handle",
                                onValueChanged=[call(C + "/TorqShift", "WheelSelector", "WheelPick")]),
@@ -845,11 +863,14 @@ def canvas(options_panel):
             obj("Caption2x6", [rect((-43, 40), (70, 28)), text("2x6", 20, (0.45, 1, 0.45, 1))]),
             obj("Caption6x6", [rect((43, 40), (70, 28)), text("6x6", 20, (1, 0.45, 0.35, 1))]),
         ]),
-        button("Pause", (590, 310), (80, 80), "II", [call(C, "GameEngine", "MenuToggle")]),
-        button("CamButton", (490, 310), (90, 80), "CAM", [call(C, "Camer", "CamChanger")], (0.2, 0.45, 0.7, 1), size_text=20),
-        button("WinchSearch", (380, 310), (100, 80), "WINCH", [call(C, "TreeHookFinder", "TreeSearchButton")],
-               (0.25, 0.55, 0.25, 1), size_text=20),
-        obj("Wrench", [rect((-20, -250), (420, 90)), image((0, 0, 0, 0.55), raycast=False)], [
+        button("Pause", (-50, -50), (80, 80), "II", [call(C, "GameEngine", "MenuToggle")], anchor=TR),
+        button("CamButton", (-150, -50), (90, 80), "CAM", [call(C, "Camer", "CamChanger")], (0.2, 0.45, 0.7, 1), size_text=20,
+               anchor=TR),
+        button("WinchSearch", (-260, -50), (100, 80), "WINCH", [call(C, "TreeHookFinder", "TreeSearchButton")],
+               (0.25, 0.55, 0.25, 1), size_text=20, anchor=TR),
+        # The read-outs (speed, lever and gear, engine speed, heat, drive) under the dialogue panel.
+        obj("Hud", [rect((20, -150), (300, 112), anchor=TL, pivot=(0, 1)), comp("SafeArea"), comp("ScreenHud")]),
+        obj("Wrench", [*edge_rect((-20, 110), (420, 90), BOTTOM), image((0, 0, 0, 0.55), raycast=False)], [
             obj("Title", [rect((0, 30), (400, 30)), text("WINCH POWER", 18)]),
             obj("Power", [rect((0, -10), (360, 30)), image((0.3, 0.3, 0.3, 1)),
                           comp("Slider", minValue=0, maxValue=1, value=0, fillRect=C + "/Wrench/Power/Fill",
@@ -858,20 +879,22 @@ def canvas(options_panel):
                 obj("Handle", [rect((0, 0), (40, 50)), image((1, 1, 1, 1))]),
             ]),
         ], active=False),
-        button("CoolOffer", (450, 170), (230, 60), "COOL ENGINE (AD)", [call(C, "RewardedAds", "ShowInters")],
-               (0.2, 0.5, 0.9, 1), active=False, size_text=18),
+        button("CoolOffer", (-190, 170), (230, 60), "COOL ENGINE (AD)", [call(C, "RewardedAds", "ShowInters")],
+               (0.2, 0.5, 0.9, 1), active=False, size_text=18, anchor=RIGHT),
         # The dialogue panel along the top, left of the WINCH, CAM and pause buttons: its background
         # comes first so that it draws under the typed line, and covers the portrait too.
-        obj("InfoBack", [rect((-135, 270), (900, 96)), image((0, 0, 0, 0), raycast=False)]),
-        obj("InfoText", [rect((-85, 270), (780, 90)), text("", 24, (1, 1, 1, 1), align=3, horizontalOverflow=0),
+        # Stretched along the top from 55 units off the left edge to the buttons on the right.
+        obj("InfoBack", [rect((-132.5, -90), (-375, 96), amin=TL, amax=TR), comp("SafeArea"),
+                         image((0, 0, 0, 0), raycast=False)]),
+        obj("InfoText", [rect((-85, -90), (-500, 90), amin=TL, amax=TR), comp("SafeArea"), text("", 24, (1, 1, 1, 1), align=3, horizontalOverflow=0),
                          comp("typeWriter", parentm={"path": C + "/InfoBack", "component": "Image"},
                               avatar={"path": C + "/InfoText/Avatar", "component": "RawImage"},
                               Kivro="ui/kivro", Fesk="ui/fesk", Telsiz="ui/radio"),
                          comp("GetLang"), comp("fontShow")], [
-            obj("Avatar", [rect((-445, 0), (90, 90)), comp("RawImage", color=[1, 1, 1, 0], raycastTarget=False)]),
+            obj("Avatar", [rect((-55, 0), (90, 90), anchor=(0, 0.5)), comp("RawImage", color=[1, 1, 1, 0], raycastTarget=False)]),
         ]),
         # Pause menu; after a finish or failure it is the end-of-stage menu.
-        obj("Menu", [rect((-330, 0), (360, 560)), image((0, 0, 0, 0.75))], [
+        obj("Menu", [*edge_rect((310, 0), (360, 560), LEFT), image((0, 0, 0, 0.75))], [
             obj("Heading", [rect((0, 220), (340, 60)), text("PAUSED", 36)]),
             button("Resume", (0, 140), (260, 56), "Resume", [call(C, "GameEngine", "MenuToggle")]),
             button("Restart", (0, 70), (260, 56), "Restart", [call(C, "CallAndShowInterstitial", "RequestReklam", 0)]),
@@ -879,7 +902,7 @@ def canvas(options_panel):
             button("OptionsButton", (0, -70), (260, 56), "Options", [call(C, "GameEngine", "OptionsTogge")]),
             button("Reload", (0, -140), (260, 56), "Reload Checkpoint", [call(C, "GameEngine", "ReloadCheckpoint")]),
         ], active=False),
-        obj("Passed", [rect((300, 40), (520, 420)), image((0, 0, 0, 0.8))], [
+        obj("Passed", [*edge_rect((-340, 40), (520, 420), RIGHT), image((0, 0, 0, 0.8))], [
             obj("Heading", [rect((0, 160), (500, 60)), text("STAGE COMPLETE", 36, (0.4, 1, 0.45, 1))]),
             obj("Price", [rect((0, 90), (440, 40)), text("Stage", 24, align=4)]),
             obj("Damage", [rect((0, 50), (440, 40)), text("Damage", 24, align=4)]),
@@ -893,11 +916,11 @@ def canvas(options_panel):
                     call(C, "CallAndShowInterstitial", "RequestReklamNext", 1)],
                    (0.2, 0.7, 0.25, 1), active=False, size_text=26, extra=[comp("AnalyticsEventTracker")]),
         ], active=False),
-        obj("Failed", [rect((300, 40), (520, 160)), image((0, 0, 0, 0.8))], [
+        obj("Failed", [*edge_rect((-340, 40), (520, 160), RIGHT), image((0, 0, 0, 0.8))], [
             obj("Heading", [rect((0, 20), (500, 60)), text("STAGE FAILED", 34, (1, 0.35, 0.3, 1))]),
             obj("Hint", [rect((0, -35), (500, 40)), text("Restart or reload the checkpoint", 20)]),
         ], active=False),
-        obj("NativeAd", [rect((0, -300), (600, 80)), image((0, 0, 0, 0.6))], [label("Sponsored", 24)], active=False),
+        obj("NativeAd", [*edge_rect((0, 60), (600, 80), BOTTOM), image((0, 0, 0, 0.6))], [label("Sponsored", 24)], active=False),
         options_panel,
         # No ad panel: nothing ever shows one (every request dispatches at once), so a wait bar in
         # it would never run.

@@ -338,6 +338,93 @@ TEST(SystemLanguage, OverrideAndDesktopLocale) {
   }
 }
 
+// The pad's own state: its buttons are no keys, an edge lasts one frame, the triggers are the
+// pedals and the stick's x the steering after the dead zone; names are SDL's.
+TEST_F(InputTest, PadButtonsAndAxesHaveTheirOwnState) {
+  EXPECT_EQ(Pad::ButtonFromName("rightshoulder"), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  EXPECT_EQ(Pad::ButtonFromName("A"), SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(Pad::ButtonFromName("nonsense"), -1);
+  EXPECT_EQ(Pad::AxisFromName("righttrigger"), SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+  EXPECT_EQ(Pad::AxisFromName("a"), -1);
+  EXPECT_EQ(Pad::ButtonName(SDL_CONTROLLER_BUTTON_BACK), "back");
+
+  Input::InjectPadButton(SDL_CONTROLLER_BUTTON_A, true);
+  Frame();
+  EXPECT_TRUE(Input::GetPadButtonDown(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_TRUE(Input::GetPadButton(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_FALSE(Input::GetKey(Key::Space)) << "pad A is no keyboard key";
+  EXPECT_FALSE(Input::anyKey());
+  Frame();
+  EXPECT_FALSE(Input::GetPadButtonDown(SDL_CONTROLLER_BUTTON_A));
+  Input::InjectPadButton(SDL_CONTROLLER_BUTTON_A, false);
+  Frame();
+  EXPECT_TRUE(Input::GetPadButtonUp(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_FALSE(Input::GetPadButton(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_TRUE(Input::gamepadConnected()) << "the fed pad counts as attached";
+
+  struct Case {
+    int axis;
+    float value;
+    const char* named;
+    float raw;
+  } cases[] = {
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1.f, "Vertical", 1.f},
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.f, "Vertical", 0.f},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1.f, "Vertical", -1.f},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.f, "Vertical", 0.f},
+      {SDL_CONTROLLER_AXIS_LEFTX, -1.f, "Horizontal", -1.f},
+      {SDL_CONTROLLER_AXIS_LEFTX, 0.1f, "Horizontal", 0.f},  // inside the dead zone
+      {SDL_CONTROLLER_AXIS_LEFTY, -1.f, "Vertical", 0.f},    // the stick no longer gives gas
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.axis) + " at " + std::to_string(c.value));
+    Input::InjectPadAxis(c.axis, c.value);
+    EXPECT_NEAR(Input::GetAxisRaw(c.named), c.raw, 1e-3f);
+  }
+  EXPECT_NEAR(Input::GetPadAxis(SDL_CONTROLLER_AXIS_LEFTY), -1.f, 1e-3f);
+}
+
+// A controller plugged in and out while the game runs: SDL's virtual joystick stands in for it.
+TEST_F(InputTest, ControllerHotPlugAttachesAndReleasesItsButtons) {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << SDL_GetError();
+  auto pump = [] {
+    SDL_GameControllerUpdate();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Input::HandleSdlEvent(e);
+  };
+  pump();
+  const bool before = Input::gamepadConnected();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  EXPECT_TRUE(Input::gamepadConnected());
+  bool logged = false;
+  for (const std::string& l : TakeLogLines()) logged |= l.find("game controller attached") != std::string::npos;
+  EXPECT_TRUE(logged);
+  SDL_Joystick* js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(js, nullptr);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  pump();
+  Frame();
+  EXPECT_TRUE(Input::GetPadButtonDown(SDL_CONTROLLER_BUTTON_START));
+  EXPECT_NEAR(Input::GetAxisRaw("Vertical"), 1.f, 1e-3f);
+  SDL_JoystickDetachVirtual(index);
+  pump();
+  Frame();
+  EXPECT_FALSE(Input::GetPadButton(SDL_CONTROLLER_BUTTON_START)) << "a pulled pad lets go of its buttons";
+  EXPECT_TRUE(Input::GetPadButtonUp(SDL_CONTROLLER_BUTTON_START));
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), 0.f);
+  EXPECT_EQ(Input::gamepadConnected(), before);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 TEST(SystemFacts, PlausibleAndOverridable) {
   {
     EnvGuard a("TRUCK_SYSTEM_MEMORY_MB", nullptr), b("TRUCK_PROCESSOR_COUNT", nullptr),

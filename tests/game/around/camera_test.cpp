@@ -2,6 +2,7 @@
 // the occlusion shift and the path camera.
 #include <cmath>
 
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "game/camera/CamCast.h"
 #include "game/camera/CamCover.h"
@@ -256,6 +257,33 @@ TEST_F(CameraTest, PathCameraFliesTheCurveAndLooksAhead) {
   cc->LookAtTarget = look->transform();
   Step(1, 0.f);
   EXPECT_NEAR(flyer->transform()->forward().z, -1.f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// A wall dropped between the chase camera and the truck: the camera rises and pulls in until it
+// sees the truck again, holds while the wall stands, and eases back out once it is gone.
+TEST_F(CameraTest, ChaseCameraRisesOverWhatBlocksTheTruckAndEasesBack) {
+  Load();
+  Step(120, 1.f / 60);
+  ASSERT_EQ(follow()->sightBlend, 0.f) << "nothing in the way";
+  const float clearY = cam()->position().y;
+  // Between the camera and what it follows (the chase anchor behind the truck).
+  const Vec3 camPos = cam()->position(), target = Obj("CamFollower")->transform()->position();
+  GameObject* wall = GameObject::Create("Rock");
+  wall->transform()->SetPosition((camPos + target) * 0.5f);
+  wall->AddComponent<BoxCollider>()->size = Vec3{6, 2.f * std::fabs(camPos.y - target.y) + 0.5f, 0.3f};
+  Step(90, 1.f / 60);
+  EXPECT_GT(follow()->sightBlend, 0.9f);
+  EXPECT_GT(cam()->position().y, clearY + 1.5f);
+  Step(120, 1.f / 60);
+  EXPECT_LT(cam()->position().y, clearY + follow()->sightRise + 0.5f) << "the rise does not add up";
+  Destroy(wall);
+  Step(300, 1.f / 60);
+  EXPECT_EQ(follow()->sightBlend, 0.f);
+  EXPECT_NEAR(cam()->position().y, clearY, 0.05f);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/extras/GameManager.h"
 #include "game/extras/InAd.h"
+#include "game/extras/MenuCards.h"
 #include "game/extras/MenuShaker.h"
 #include "game/extras/RateScript.h"
 #include "game/extras/Scaler.h"
@@ -144,6 +145,51 @@ TEST_F(ExtrasTest, CrossPromotionOnEverySecondStartNeverTheFirst) {
   auto s = Begin<InAd>(&InAd::InAdOb);
   EXPECT_FALSE(s.shown());
   EXPECT_EQ(PlayerPrefs::GetInt("InAd"), 1);
+}
+
+// All three cards due at one menu start: only the one of highest precedence shows, whichever
+// component starts first; the others' counters still go on.
+TEST_F(ExtrasTest, OneCardPerMenuStartInOrderOfPrecedence) {
+  struct Case {
+    const char* name;
+    bool rater, stars, promo;  // which are due this start
+    const char* shows;
+  } cases[] = {
+      {"all due", true, true, true, "rating"},
+      {"stars and promo", false, true, true, "stars"},
+      {"promo only", false, false, true, "promo"},
+  };
+  for (bool promoFirst : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (promoFirst ? ", promotion starts first" : ""));
+      PlayerPrefs::DeleteAll();
+      menu_cards::Reset();
+      PlayerPrefs::SetInt("Rater", c.rater ? 2 : 0);
+      PlayerPrefs::SetInt("gameOpenCounter", c.stars ? 10 : 0);
+      PlayerPrefs::SetInt("InAd", c.promo ? 1 : 0);
+      GameObject* rp = GameObject::Create("RatePanel");
+      GameObject* ip = GameObject::Create("PromoPanel");
+      rp->SetActive(false);
+      ip->SetActive(false);
+      GameObject* host = GameObject::Create("Extras");
+      if (promoFirst) host->AddComponent<InAd>()->InAdOb = ip;
+      host->AddComponent<RateScript>()->rater = rp;
+      auto* package = host->AddComponent<RatingPrompt>();
+      package->reminderThreshold = 5;
+      host->AddComponent<GameManager>()->rateGame = package;
+      if (!promoFirst) host->AddComponent<InAd>()->InAdOb = ip;
+      Frames(1);
+      const bool stars = package->window() && package->window()->activeInHierarchy() && package->starsShown();
+      EXPECT_EQ(rp->activeSelf(), std::string(c.shows) == "rating");
+      EXPECT_EQ(stars, std::string(c.shows) == "stars");
+      EXPECT_EQ(ip->activeSelf(), std::string(c.shows) == "promo");
+      EXPECT_EQ(PlayerPrefs::GetInt("InAd"), c.promo ? 0 : 1) << "the alternation goes on";
+      Destroy(host);
+      Destroy(rp);
+      Destroy(ip);
+      Frames(1);
+    }
+  }
 }
 
 TEST_F(ExtrasTest, CrossPromotionClosedByEscapeOrItsControlAndOpensTheSisterPage) {

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Text.h"
+#include "game/common/ControlBindings.h"
 #include "engine/ui/UISystem.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/flow/FailZone.h"
@@ -189,11 +190,34 @@ TEST_F(LevelTest, FinishOpensAnUnclosableMenuAndShowsNextHalfASecondLaterWhilePa
   EXPECT_EQ(eng::Time::timeScale, 0.f);
 }
 
-TEST_F(LevelTest, KeyNFinishesTheStage) {
+TEST_F(LevelTest, KeyNFinishesTheStageOnlyWithDeveloperKeys) {
   StartAt(0);
+  controls::SetDeveloperKeys(false);
   PressKey(eng::Key::N);
+  EXPECT_FALSE(passed->activeSelf());
+  controls::SetDeveloperKeys(true);
+  PressKey(eng::Key::N);
+  controls::SetDeveloperKeys(false);
   EXPECT_TRUE(passed->activeSelf());
   EXPECT_EQ(PlayerPrefs::GetInt("Level3"), 1);
+}
+
+// Escape pauses and resumes; an open options panel closes first; after a finish it stays.
+TEST_F(LevelTest, EscapePausesResumesAndClosesTheOptionsFirst) {
+  StartAt(0);
+  PressKey(eng::Key::Escape);
+  EXPECT_TRUE(menu->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 0.f);
+  ge->OptionsTogge();
+  PressKey(eng::Key::Escape);
+  EXPECT_FALSE(ge->Options->activeSelf());
+  EXPECT_TRUE(menu->activeSelf());
+  PressKey(eng::Key::Escape);
+  EXPECT_FALSE(menu->activeSelf());
+  EXPECT_EQ(eng::Time::timeScale, 1.f);
+  ge->FinishStage();
+  PressKey(eng::Key::Escape);
+  EXPECT_TRUE(menu->activeSelf());
 }
 
 TEST_F(LevelTest, FailureShowsItsPanelTwoScaledSecondsLater) {
@@ -303,6 +327,50 @@ TEST_F(LevelTest, RewardTallyAndMakeItDouble) {
   EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
   EXPECT_EQ(ge->pricet->text, "+ 100 Price");
   EXPECT_EQ(ge->totalt->text, "Total : -20");
+}
+
+// The finish panel shows its figures as it opens; Collect then runs the tally without the lines
+// growing twice. The menu's title takes the finish panel's, and the lever hides under the menu.
+TEST_F(LevelTest, FinishShowsFiguresAtOnceAndTitlesTheMenu) {
+  auto text = [&](const char* name, eng::GameObject* parent, const char* label) {
+    auto* t = Make(name, parent)->AddComponent<eng::Text>();
+    t->text = label;
+    return t;
+  };
+  eng::Text* title = text("Heading", menu, "Paused");
+  text("Heading", passed, "Stage Complete");
+  ge->pricet = text("Price", passed, "Price");
+  ge->dmgt = text("Damage", passed, "Damage");
+  ge->timet = text("Time", passed, "Time");
+  ge->totalt = text("Total", passed, "Total");
+  ge->prices = {50, 100, 70, 80};
+  ge->dmgpen = 30;
+  ge->timepen = 90;
+  auto* lever = Make("GearPanel", canvas);
+  ge->GearEndPos = Make("GearEnd", lever)->transform();
+  StartAt(1);
+  ge->FinishStage();
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
+  EXPECT_EQ(title->text, "Stage Complete");
+  EXPECT_FALSE(lever->activeSelf());
+  EXPECT_FALSE(PlayerPrefs::HasKey("Money")) << "only Collect adds the reward";
+  ge->StartCoroutine(ge->finwaiter());
+  Run(1.f);
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->dmgt->text, "- 30 Damage");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
+  EXPECT_EQ(PlayerPrefs::GetInt("Money"), -20);
+}
+
+TEST_F(LevelTest, PauseHidesTheLeverAndResumeShowsIt) {
+  auto* lever = Make("GearPanel", canvas);
+  ge->GearEndPos = Make("GearEnd", lever)->transform();
+  StartAt(0);
+  ge->MenuToggle();
+  EXPECT_FALSE(lever->activeSelf());
+  ge->MenuToggle();
+  EXPECT_TRUE(lever->activeSelf());
 }
 
 TEST_F(LevelTest, RewardWithoutAPriceForTheStageIsLoggedNotAdded) {

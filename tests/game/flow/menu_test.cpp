@@ -1,6 +1,7 @@
 // Main menu and stage buttons: first run, quality from the device, pages, live and grey buttons,
 // new game / resume / stage choice through the loading scene.
 #include "tests/game/flow/FlowFixture.h"
+#include "game/common/ControlBindings.h"
 
 #include "engine/audio/AudioListener.h"
 #include "engine/render/QualitySettings.h"
@@ -83,6 +84,28 @@ TEST_F(MenuTest, StoreWithLevel1ButNoQualityIsNotAFirstRun) {
   EXPECT_EQ(eng::Time::timeScale, 1.f);
 }
 
+// The last stage played may be one the command line started while still locked: Resume hides
+// rather than lead into it.
+TEST_F(MenuTest, ResumeOnlyForAnOpenLastStage) {
+  struct Case {
+    const char* what;
+    int level3;  // "Level3", -1 absent
+    int stage;
+    bool resume;
+  } cases[] = {{"open", 2, 2, true}, {"stage not yet open", 1, 2, false}, {"level not yet open", -1, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("Level1", 2);
+    PlayerPrefs::SetInt("PlayedLastlevel", 4);  // level 3
+    PlayerPrefs::SetInt("Stage", c.stage);
+    if (c.level3 >= 0) PlayerPrefs::SetInt("Level3", c.level3);
+    resume->SetActive(true);
+    menu->Start();
+    EXPECT_EQ(resume->activeSelf(), c.resume);
+  }
+}
+
 TEST_F(MenuTest, LaterRunsApplyTheStoredSound) {
   for (int vlm : {1, 0, 2}) {
     SCOPED_TRACE(vlm);
@@ -153,11 +176,17 @@ TEST_F(MenuTest, ChangeStageSwapsTheTwoSubPanels) {
   EXPECT_FALSE(subB->activeSelf());
 }
 
-TEST_F(MenuTest, KeyXDeletesEveryPreference) {
+// A developer shortcut: only with the developer keys on (--dev, the runner).
+TEST_F(MenuTest, KeyXDeletesEveryPreferenceOnlyWithDeveloperKeys) {
   Frames(1);
-  PlayerPrefs::SetInt("Money", 50);
-  PressKey(eng::Key::X);
-  EXPECT_TRUE(PlayerPrefs::Store().Keys().empty());
+  for (bool dev : {false, true}) {
+    SCOPED_TRACE(dev ? "--dev" : "player");
+    controls::SetDeveloperKeys(dev);
+    PlayerPrefs::SetInt("Money", 50);
+    PressKey(eng::Key::X);
+    EXPECT_EQ(PlayerPrefs::Store().Keys().empty(), dev);
+  }
+  controls::SetDeveloperKeys(false);
 }
 
 // Stage 3 of level 2, against "Level2" holding 3, 2 or nothing.
@@ -334,14 +363,15 @@ TEST_F(MenuSceneTest, ThreePagesOfStageButtonsCycleAndEachButtonKnowsItsLevel) {
   EXPECT_EQ(PlayerPrefs::GetInt("Stage"), 1);
 }
 
-// The cross-promotion card comes on the second start, the rating prompt on the third, both on the
-// sixth: none of them may keep a player from a stage.
+// The cross-promotion card comes on the second start, the rating prompt on the third; on the
+// sixth both are due and only the rating prompt shows (one card per start). None of them may keep
+// a player from a stage.
 TEST_F(MenuSceneTest, StartUpCardsLeaveTheButtonsAndTheStageSelectionFree) {
   struct Case {
     const char* what;
     int rater, inAd;  // stored before the start
     bool rate, promo;
-  } cases[] = {{"second start", 1, 1, false, true}, {"third start", 2, 0, true, false}, {"sixth start", 2, 1, true, true}};
+  } cases[] = {{"second start", 1, 1, false, true}, {"third start", 2, 0, true, false}, {"sixth start", 2, 1, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerPrefs::DeleteAll();

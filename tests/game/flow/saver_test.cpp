@@ -1,6 +1,7 @@
 // The checkpoint saver: when a pose qualifies and when it is committed, restore of the truck and
 // of trailers by name, discarding a stale checkpoint, and a commit that lands whole or not at all.
 #include "tests/game/flow/FlowFixture.h"
+#include "game/common/ControlBindings.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -208,10 +209,14 @@ TEST_F(SaverTest, StartWithoutRequestDiscardsTheCheckpointAndRequestWithoutOneWa
   EXPECT_FLOAT_EQ(truck->transform()->position().x, 5.f);
 }
 
-TEST_F(SaverTest, KeyRForgetsTheCheckpoint) {
+TEST_F(SaverTest, KeyRForgetsTheCheckpointOnlyWithDeveloperKeys) {
   Frames(1);
   PlayerPrefs::SetFloat("PPX", 1.f);
   PressKey(eng::Key::R);
+  EXPECT_TRUE(PlayerPrefs::HasKey("PPX"));
+  controls::SetDeveloperKeys(true);
+  PressKey(eng::Key::R);
+  controls::SetDeveloperKeys(false);
   EXPECT_FALSE(PlayerPrefs::HasKey("PPX"));
 }
 

@@ -108,8 +108,15 @@ TEST_F(StorySceneTest, RussianLabelsAndTypedDialogueInTheStoryScene) {
   eng::GameObject* line = eng::GameObject::Find("Course/Line_Reply");
   ASSERT_TRUE(truck && line);
   ASSERT_TRUE(eng::Physics::DeliverTrigger(line, truck, true));
-  Run(1.5f, 1.f / 50);
-  EXPECT_EQ(eng::ui::TextOf(eng::GameObject::Find("InfoText")), "Kivro: До темноты? По такой грязи? Ну конечно.");
+  Run(2.5f, 1.f / 50);
+  EXPECT_EQ(eng::ui::TextOf(eng::GameObject::Find("InfoText")),
+            "Kivro: До темноты? Где кончается асфальт, начинается грязь. Ну конечно.");
+  // The radio goes by its Russian name.
+  eng::GameObject* start = eng::GameObject::Find("Course/Line_Start");
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(eng::Physics::DeliverTrigger(start, truck, true));
+  Run(2.5f, 1.f / 50);
+  EXPECT_EQ(eng::ui::TextOf(eng::GameObject::Find("InfoText")), "Радио: Кивро, Феск, груз готов. Пройдите долину до темноты.");
 }
 
 }  // namespace
