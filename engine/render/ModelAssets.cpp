@@ -147,20 +147,23 @@ std::shared_ptr<Material> MaterialFromModel(const std::string& ref) {
   const auto& prim = r.model->meshes[static_cast<size_t>(n.mesh)].primitives[static_cast<size_t>(std::max(r.primitive, 0))];
   res::ModelMaterial src;  // glTF's default material when the primitive names none
   if (prim.material >= 0) src = r.model->materials[static_cast<size_t>(prim.material)];
-  const bool glows = std::max({src.emissive.r, src.emissive.g, src.emissive.b}) > 0.05f;
-  const char* shader = glows ? "Unlit/Color" : src.alphaMode != res::AlphaMode::Opaque ? "Transparent/Diffuse" : "Standard";
+  // Blend draws with the blended variant; mask is the lit material's cut-out.
+  const char* shader = src.alphaMode == res::AlphaMode::Blend ? "Transparent/Diffuse" : "Standard";
   auto m = std::make_shared<Material>(Shader::Find(shader));
   m->name = ref;
-  m->SetColor("_Color", ToDisplay(glows ? Color{src.emissive.r, src.emissive.g, src.emissive.b, 1} : src.baseColor));
+  m->SetColor("_Color", ToDisplay(src.baseColor));
   auto tex = [](const std::string& name) { return name.empty() ? nullptr : Texture::Load(name); };
   if (!src.baseColorTexture.empty()) m->SetTexture("_MainTex", tex(src.baseColorTexture));
-  if (!src.normalTexture.empty()) m->SetTexture("_BumpMap", tex(src.normalTexture));
+  if (!src.normalTexture.empty()) {
+    m->SetTexture("_BumpMap", tex(src.normalTexture));
+    m->SetFloat("_BumpScale", src.normalScale);
+  }
   if (!src.metallicRoughnessTexture.empty()) m->SetTexture("_MetallicGlossMap", tex(src.metallicRoughnessTexture));
-  m->SetFloat("_Glossiness", std::clamp(1.f - src.roughness, 0.f, 1.f));
-  m->SetFloat("_Metallic", src.metallic);
-  m->SetFloat("_Roughness", src.roughness);
-  m->SetColor("_EmissionColor", src.emissive);
-  if (src.alphaMode == res::AlphaMode::Mask) m->SetFloat("_Cutoff", src.alphaCutoff);
+  if (!src.emissiveTexture.empty()) m->SetTexture("_EmissionMap", tex(src.emissiveTexture));
+  m->SetFloat("_Metallic", std::clamp(src.metallic, 0.f, 1.f));
+  m->SetFloat("_Roughness", std::clamp(src.roughness, 0.f, 1.f));
+  m->SetColor("_EmissionColor", src.emissive);  // linear, as the shader takes it
+  if (src.alphaMode == res::AlphaMode::Mask) m->SetFloat("_Cutoff", std::max(src.alphaCutoff, 1e-3f));
   return m;
 }
 

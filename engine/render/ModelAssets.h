@@ -7,12 +7,11 @@
 // Mesh::Load and Material::Load take these names, so a prefab's MeshFilter can draw one node of a
 // model on an object of its own ("FL" stays the wheel object and draws the model's tyre).
 //
-// Until the renderer has a metallic-roughness shader, a model material maps onto today's lit
-// shaders: "Standard" (base colour, texture, gloss from the roughness), "Transparent/Diffuse" for
-// alpha blend and mask, "Unlit/Color" for emissive parts (lamps); colours, and vertex colours,
-// turn from the file's linear values into display ones. The file's other values are kept
-// on the material as extra properties (_Metallic, _Roughness, _BumpMap, _MetallicGlossMap,
-// _EmissionColor, _Cutoff) for the shader that will read them.
+// A model material becomes the lit metallic-roughness material ("Standard"; "Transparent/Diffuse"
+// for alpha blend): base colour and texture, metallic and roughness with their texture, the normal
+// map and its scale, emission, and alpha mask as the cut-out "_Cutoff". The file's colours are
+// linear; the base colour and vertex colours are turned into the display values the renderer
+// takes for them, the emission stays linear.
 #include <memory>
 #include <string>
 

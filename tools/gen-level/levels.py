@@ -208,8 +208,8 @@ def snow_the_materials(o):
         if ch.get("name") == "Crown":
             for c in ch.get("components", []):
                 if c["type"] == "MeshRenderer":
-                    # A model's crown keeps its leaf cut-out by blending (queue 3000) under the snow.
-                    c["materials"] = [{"textures": {"_MainTex": g1.CROWN_TEXTURES[m]}, "renderQueue": 3000}
+                    # A model's crown keeps its leaf cut-out under the snow.
+                    c["materials"] = [{"textures": {"_MainTex": g1.CROWN_TEXTURES[m]}, "floats": {"_Cutoff": 0.5}}
                                       if isinstance(m, str) else m for m in c["materials"]]
                     for m in c["materials"]:
                         m["shader"] = "Snow"

@@ -134,7 +134,7 @@ TEST_F(ModelTest, NodeMeshAndMaterialByName) {
   EXPECT_NE(Mesh::Load("models/quad#[1]"), nullptr);
   auto mat = Material::Load("models/quad#Quad");
   ASSERT_NE(mat, nullptr);
-  EXPECT_EQ(mat->shader()->name(), "Transparent/Diffuse");  // alpha mask until a cut-out shader
+  EXPECT_EQ(mat->shader()->name(), "Standard");  // alpha mask: the lit material's cut-out
   EXPECT_FLOAT_EQ(mat->GetFloat("_Cutoff"), 0.4f);
   EXPECT_FLOAT_EQ(mat->GetFloat("_Roughness"), 0.6f);
   TakeLogLines();
