@@ -11,21 +11,23 @@
 namespace eng::services {
 namespace {
 
+// Never destroyed: a service worker still finishing during exit (a fetch cancelled by the
+// client's destructor) posts its last words after function-local statics are gone.
 std::mutex& QueueMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::deque<std::function<void()>>& Queue() {
-  static std::deque<std::function<void()>> q;
-  return q;
+  static auto* q = new std::deque<std::function<void()>>;
+  return *q;
 }
 struct Timed {
   double due;  // engine unscaled time
   std::function<void()> f;
 };
 std::vector<Timed>& Timers() {
-  static std::vector<Timed> t;
-  return t;
+  static auto* t = new std::vector<Timed>;
+  return *t;
 }
 double Now() { return Time::unscaledTime; }
 
