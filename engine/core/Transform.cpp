@@ -22,9 +22,11 @@ Vec3 Transform::lossyScale() const {
 }
 void Transform::SetPosition(const Vec3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Written();
 }
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).normalized();
+  Written();
 }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   SetPosition(p);
@@ -65,11 +67,11 @@ void Transform::Translate(const Vec3& d, Space space) {
 }
 void Transform::Rotate(const Vec3& eulers, Space space) {
   Quat q = Quat::Euler(eulers);
-  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized(), Written();
   else SetRotation(q * rotation());
 }
 void Transform::Rotate(const Vec3& axis, float angle, Space space) {
-  if (space == Space::Self) localRotation_ = (localRotation_ * Quat::AngleAxis(angle, axis)).normalized();
+  if (space == Space::Self) localRotation_ = (localRotation_ * Quat::AngleAxis(angle, axis)).normalized(), Written();
   else SetRotation(Quat::AngleAxis(angle, axis) * rotation());
 }
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float angle) {
@@ -145,6 +147,7 @@ void Transform::DetachFromParent() {
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
     parent_ = nullptr;
+    Written();
   } else if (Scene* s = gameObject()->scene()) {
     s->RemoveRoot(gameObject());
   }
@@ -165,6 +168,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       target->RemoveRoot(go);
     }
     parent_ = newParent;
+    Written();
     newParent->children_.push_back(this);
   } else if (Scene* s = go->scene()) {
     s->AddRoot(go);
@@ -175,6 +179,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
     auto div = [](float a, float b) { return b == 0.f ? a : a / b; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    Written();
   }
   Engine::Get().RefreshActivity(go);
 }
@@ -192,6 +197,7 @@ void Transform::TakeOver(Transform& old) {
   children_ = std::move(old.children_);
   old.children_.clear();
   for (Transform* c : children_) c->parent_ = this;
+  Written();
   if (parent_)
     for (auto& c : parent_->children_)
       if (c == &old) c = this;

@@ -1,8 +1,7 @@
 #include "engine/services/DesktopRemoteConfig.h"
 
-#include <httplib.h>
-
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/services/HttpGet.h"
 #include "engine/res/Resources.h"
 
 namespace eng::services {
@@ -23,18 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxKeys = 256;
 constexpr size_t kMaxKeyLength = 128;
 constexpr std::chrono::seconds kMaxThrottle{24 * 3600};
-
-// "http://host:port/path" -> ("http://host:port", "/path"); false for other schemes.
-bool SplitUrl(const std::string& url, std::string& base, std::string& path) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return false;
-  const std::string s = url.substr(0, scheme);
-  if (s != "http" && s != "https") return false;
-  const auto slash = url.find('/', scheme + 3);
-  base = url.substr(0, slash);
-  path = slash == std::string::npos ? "/" : url.substr(slash);
-  return base.size() > scheme + 3;
-}
 
 // Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
 std::chrono::seconds ParseRetryAfter(const std::string& v) {
@@ -59,7 +47,9 @@ DesktopRemoteConfig::DesktopRemoteConfig(RemoteConfigSettings settings) : settin
   LoadStore();
 }
 
-DesktopRemoteConfig::~DesktopRemoteConfig() = default;
+// Quitting never waits on the network: the exchange in flight sees the flag within a few tens of
+// milliseconds, so the worker's join that follows is short.
+DesktopRemoteConfig::~DesktopRemoteConfig() { cancel_.store(true); }
 
 bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::string, std::string>& out,
                                         std::string& reason) {
@@ -97,82 +87,31 @@ bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::s
 
 DesktopRemoteConfig::Answer DesktopRemoteConfig::Exchange() const {
   Answer a;
-  std::string base, path;
-  if (!SplitUrl(settings_.url, base, path)) {
-    a.reason = "the remote config URL is not an http(s) URL";
+  HttpRequest rq;
+  rq.url = settings_.url;
+  rq.timeout = std::chrono::milliseconds(static_cast<long>(std::lround(std::max(0.f, settings_.timeoutSeconds) * 1000.f)));
+  rq.maxBodyBytes = settings_.maxBytes;
+  rq.headers = {{"Accept", "application/json"}};
+  rq.cancel = &cancel_;
+  HttpResponse r = HttpGet(rq);
+  if (r.outcome != HttpResponse::Ok) {
+    a.reason = r.reason;
     return a;
   }
-  const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::duration<float>(settings_.timeoutSeconds));
-  const auto deadline = Clock::now() + limit;
-
-  httplib::Client cli(base);
-  cli.set_connection_timeout(limit);
-  cli.set_read_timeout(limit);
-  cli.set_write_timeout(limit);
-  cli.set_follow_location(false);
-  cli.set_keep_alive(false);
-
-  int status = 0;
-  std::string retryAfter, body;
-  bool tooBig = false, late = false;
-  const size_t maxBytes = settings_.maxBytes;
-  auto res = cli.Get(
-      path, httplib::Headers{{"Accept", "application/json"}},
-      [&](const httplib::Response& r) {
-        status = r.status;
-        retryAfter = r.get_header_value("Retry-After");
-        if (r.has_header("Content-Length")) {
-          const std::string cl = r.get_header_value("Content-Length");
-          if (cl.size() > 12 || std::strtoull(cl.c_str(), nullptr, 10) > maxBytes) {
-            tooBig = true;
-            return false;
-          }
-        }
-        return true;
-      },
-      [&](const char* data, size_t len) {
-        // The read time-out is per read; this bounds the whole body, so a server that drips
-        // bytes cannot keep the fetch open.
-        if (Clock::now() > deadline) {
-          late = true;
-          return false;
-        }
-        if (body.size() + len > maxBytes) {
-          tooBig = true;
-          return false;
-        }
-        body.append(data, len);
-        return true;
-      });
-
-  if (status == 429) {
+  if (r.status == 429) {
     a.kind = Answer::Throttled;
-    a.retryAfter = ParseRetryAfter(retryAfter);
+    const auto ra = r.headers.find("retry-after");
+    a.retryAfter = ParseRetryAfter(ra == r.headers.end() ? std::string() : ra->second);
     if (a.retryAfter.count() == 0)
       a.retryAfter = std::chrono::seconds(static_cast<long>(settings_.defaultThrottleSeconds));
     a.reason = "HTTP 429";
     return a;
   }
-  if (tooBig) {
-    a.reason = "answer over " + std::to_string(maxBytes) + " bytes";
+  if (r.status != 200) {
+    a.reason = "HTTP " + std::to_string(r.status);
     return a;
   }
-  if (late || Clock::now() > deadline) {
-    a.reason = "time-out";
-    return a;
-  }
-  if (!res) {
-    const auto err = res.error();
-    a.reason = (err == httplib::Error::Read || err == httplib::Error::ConnectionTimeout)
-                   ? "time-out" : "no answer (" + httplib::to_string(err) + ")";
-    return a;
-  }
-  if (status != 200) {
-    a.reason = "HTTP " + std::to_string(status);
-    return a;
-  }
-  if (!ParseDocument(body, a.values, a.reason)) return a;
+  if (!ParseDocument(r.body, a.values, a.reason)) return a;
   a.kind = Answer::Ok;
   return a;
 }
@@ -211,6 +150,7 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
   worker_.Post([this, src]() mutable {
     Answer a = Exchange();
     const auto end = std::chrono::system_clock::now();
+    bool throttleToSave = false;
     {
       std::lock_guard lock(m_);
       inFlight_ = false;
@@ -225,11 +165,14 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
         if (a.kind == Answer::Throttled) {
           info_.LastFetchFailureReason = FetchFailureReason::Throttled;
           info_.ThrottledEndTime = end + a.retryAfter;
+          throttleToSave = true;
         } else {
           info_.LastFetchFailureReason = FetchFailureReason::Error;
         }
       }
     }
+    // The server's "not before" holds across starts too.
+    if (throttleToSave) SaveStore();
     if (a.kind == Answer::Ok) {
       src.SetResult(true);
     } else {
@@ -298,6 +241,12 @@ void DesktopRemoteConfig::LoadStore() {
   }
   std::lock_guard lock(m_);
   active_ = std::move(values);
+  // A throttle end a server set in an earlier run, if it is still ahead (and not absurdly far).
+  if (j.contains("throttled_until") && j["throttled_until"].is_number_integer()) {
+    const auto now = std::chrono::system_clock::now();
+    const auto until = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(j["throttled_until"].get<int64_t>()));
+    if (until > now) info_.ThrottledEndTime = std::min(until, std::chrono::time_point_cast<std::chrono::system_clock::duration>(now + kMaxThrottle));
+  }
 }
 
 void DesktopRemoteConfig::SaveStore() const {
@@ -307,7 +256,10 @@ void DesktopRemoteConfig::SaveStore() const {
     std::lock_guard lock(m_);
     j["values"] = json::object();
     for (const auto& [k, v] : active_) j["values"][k] = v;
+    if (info_.ThrottledEndTime != SystemTime{})
+      j["throttled_until"] = static_cast<int64_t>(std::chrono::system_clock::to_time_t(info_.ThrottledEndTime));
   }
+  std::lock_guard one(saving_);
   // Write aside, then rename: a crash mid-write leaves the old file, never half of a new one.
   namespace fs = std::filesystem;
   const fs::path target(settings_.storePath);

@@ -3,9 +3,12 @@
 // with HTTP GET from the URL in the settings:
 //   { "ad_win_instead_next": false, "ad_win_and_next": true, "native_ad": "false" }
 // Members may be booleans, numbers or strings; anything else makes the whole answer invalid.
-// The request runs on a worker thread with a time-out for the whole exchange and a size limit;
-// 429 with Retry-After (seconds or an HTTP date) throttles further fetches until then. Activated
-// values are written to a small JSON file and read back at the next run.
+// The request runs on a worker thread with one time-out for the whole exchange (look-up, connect,
+// headers, body) and a size limit; destroying the client cancels it at once. 429 with Retry-After
+// (seconds or an HTTP date) throttles further fetches until then, in this run and the next ones.
+// Activated values and the throttle's end are written to a small JSON file and read back at the
+// next run: { "values": {...}, "throttled_until": <unix seconds> }.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,7 @@ class DesktopRemoteConfig : public RemoteConfig {
 
   RemoteConfigSettings settings_;
   mutable std::mutex m_;
+  mutable std::mutex saving_;  // one writer of the store file at a time (main thread and worker)
   std::map<std::string, std::string> active_;
   std::map<std::string, std::string> fetched_;
   bool hasFetched_ = false;   // fetched_ holds values not activated yet
@@ -55,6 +59,7 @@ class DesktopRemoteConfig : public RemoteConfig {
   bool inFlight_ = false;
   Task<bool> current_;
   ConfigInfo info_;
+  std::atomic<bool> cancel_{false};  // set on destruction: the exchange in flight gives up
   Worker worker_;  // last member: joined first, while the state above still exists
 };
 

@@ -17,6 +17,7 @@ import os
 import random
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -172,6 +173,18 @@ def box(name, pos, scale, color, rot=None, texture=None, children=()):
     return obj(name, mesh("cube", color, texture), children, pos=pos, rot=rot, scale=scale)
 
 
+def model_mesh(node, material=None):
+    """A MeshFilter and MeshRenderer drawing one node of a model (tools/gen-models), with the
+    node's own material unless another is given."""
+    return [comp("MeshFilter", mesh=node), comp("MeshRenderer", materials=[material or node])]
+
+
+def part(name, pos=None, node=None, rot=None, children=(), model="models/Truck", scale=None):
+    """An object drawing the node of its own name (or `node`) of a model; the node's mesh is made
+    round this object's origin, so the object keeps its place (and has no scale unless asked)."""
+    return obj(name, model_mesh(model + "#" + (node or name)), children, pos=pos, rot=rot, scale=scale)
+
+
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), amin=None, amax=None):
     return comp("RectTransform", anchorMin=list(amin or anchor), anchorMax=list(amax or anchor), pivot=list(pivot),
                 anchoredPosition=list(pos), sizeDelta=list(size))
@@ -244,12 +257,16 @@ def wheel_collider(n):
     ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
 
 
+# The tyre draws the model's treaded mesh with the two-texture shader, so mud can blend in.
+TYRE_MATERIAL = {"shader": "Blend 2 Textures", "color": [0.9, 0.9, 0.9, 1],
+                 "textures": {"_MainTex": "models/tyre", "_BlendTex": "models/tyre_muddy"}}
+
+
 def wheel_model(n):
     x, z = WHEELS[n]
     return obj(n + "_Model", children=[
-        obj("Tyre", mesh("cylinder", (0.9, 0.9, 0.9, 1), "builtin:tyre"), rot=(0, 0, 90), scale=(1.1, 0.22, 1.1)),
-        obj("Hub", mesh("cylinder", (0.6, 0.6, 0.62, 1)), pos=(0.12 if x > 0 else -0.12, 0, 0), rot=(0, 0, 90),
-            scale=(0.5, 0.02, 0.5)),
+        obj("Tyre", model_mesh("models/Truck#Tyre", TYRE_MATERIAL)),
+        part("Hub", (0.12 if x > 0 else -0.12, 0, 0), "HubR" if x > 0 else "HubL"),
     ], pos=(x, WHEEL_Y - 0.35, z))
 
 
@@ -282,8 +299,24 @@ def dashboard():
     ], pos=(0, 0.3, 0.85), rot=(0, 0, 0), scale=(0.0006, 0.0006, 0.0006))
 
 
-def figure(name, tag, comps, children, pos, height, cloth):
-    return obj(name, [comp("Animator", height=height, clothColor=list(cloth))] + comps, children, pos=pos, tag=tag)
+def figure(name, tag, comps, children, pos, height, cloth, model):
+    """A crew member: the animator builds the figure from the model's parts (tools/gen-models)."""
+    return obj(name, [comp("Animator", height=height, clothColor=list(cloth), figureModel=model)] + comps, children,
+               pos=pos, tag=tag)
+
+
+# The engine bank's bands: the rpm each loop of tools/gen-sounds was made at (its firing rate x 20).
+ENGINE_BANDS = (("idle", 840), ("low", 1440), ("mid", 2100), ("high", 2880))
+
+
+def engine_sound():
+    """The engine heard from under the cab: eight loops cross-faded by revolutions and gas, a turbo
+    and exhaust pops (game/vehicle/EngineSoundBank)."""
+    return obj("EngineSound", [comp("EngineSoundBank",
+                                    loopsOn=[S("engine_%s_on" % b) for b, _ in ENGINE_BANDS],
+                                    loopsOff=[S("engine_%s_off" % b) for b, _ in ENGINE_BANDS],
+                                    bandRPM=[r for _, r in ENGINE_BANDS], turboClip=S("turbo"),
+                                    popClips=[S("exhaust_pop1"), S("exhaust_pop2")])], pos=(0, 0.4, 2.4))
 
 
 def truck_prefab():
@@ -302,21 +335,25 @@ def truck_prefab():
                 highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=8000, antiRollRearHorizontal=8000,
                 maxEngineRPM=3200, minEngineRPM=700,
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
-                engineClipIdle=S("engine_idle"))
+                engineClipIdle=S("engine_idle"),
+                # Its own three engine sources stay silent: the EngineSound bank is the engine heard.
+                minEngineSoundVolume=0, maxEngineSoundVolume=0)
     cab = obj("Cab", children=[
-        box("CabBox", (0, 0, 0), (2.4, 1.9, 1.8), TRUCK_RED),
-        box("Roof", (0, 1.0, -0.05), (2.5, 0.12, 1.95), DARK),
-        box("Windscreen", (0, 0.35, 0.905), (2.1, 0.8, 0.02), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowL", (-1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowR", (1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("LampL", (-0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
-        box("LampR", (0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
+        part("CabBox", (0, 0, 0)),
+        part("Roof", (0, 1.0, -0.05)),
+        part("Windscreen", (0, 0.35, 0.905)),
+        part("SideWindowL", (-1.205, 0.35, 0.15)),
+        part("SideWindowR", (1.205, 0.35, 0.15)),
+        part("LampL", (-0.85, -0.6, 0.905)),
+        part("LampR", (0.85, -0.6, 0.905)),
+        part("CabTrim"),
+        part("CabInterior"),
         obj("SteeringWheel", children=[
-            obj("Rim", mesh("cylinder", DARK), scale=(0.45, 0.03, 0.45)),
+            part("Rim"),
         ], pos=(-0.5, 0.05, 0.45), rot=(-60, 0, 0)),
         dashboard(),
-        obj("GearKnob", mesh("sphere", (0.1, 0.1, 0.1, 1)), pos=(-0.05, -0.3, 0.3), scale=(0.08, 0.08, 0.08)),
-        obj("Crank", mesh("cylinder", (0.5, 0.5, 0.5, 1)), pos=(0.15, -0.2, 0.55), scale=(0.05, 0.1, 0.05)),
+        part("GearKnob", (-0.05, -0.3, 0.3)),
+        part("Crank", (0.15, -0.2, 0.55)),
         # Driver (left seat) with the targets his hands, foot and eyes go to.
         figure("Driver", "Driver", [comp("IKControl", rightHandObj=T + "/Cab/Targets/RightHandRest",
                                          RightHandFollow=T + "/Cab/Targets/RightHandFollow",
@@ -324,14 +361,15 @@ def truck_prefab():
                                          lookObj=T + "/Cab/Targets/DriverLook",
                                          RightFootPos=T + "/Cab/Targets/Pedal",
                                          GearKnob=T + "/Cab/GearKnob", Crank=T + "/Cab/Crank")],
-               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1)),
+               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
+               "models/Fesk"),
         obj("Kivro", children=[
             figure("Kivro_Decimated", None, [comp("ZoltIkControl", rightHandObj=T + "/Cab/Targets/PassengerGrip",
                                                   LookForward=T + "/Cab/Targets/PassengerLookAhead",
                                                   LookDriver=T + "/Cab/Targets/PassengerLookDriver",
                                                   lookObj=T + "/Cab/Targets/PassengerLook"),
                                              comp("SphereCollider", radius=0.2, center=[0, 1.0, 0])],
-                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1)),
+                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1), "models/Kivro"),
         ]),
         obj("Targets", children=[
             obj("RightHandRest", pos=(-0.3, 0.12, 0.42)),
@@ -346,12 +384,14 @@ def truck_prefab():
         ]),
     ], pos=(0, 1.0, 2.2))
     chassis = obj("Chassis", children=[
-        box("Bed", (0, 0.45, -1.0), (2.3, 0.9, 5.0), TRUCK_RED),
-        box("BedFloor", (0, 0.91, -1.0), (2.1, 0.02, 4.8), (0.35, 0.25, 0.15, 1)),
-        box("Frame", (0, 0.05, 0), (1.2, 0.3, 6.8), DARK),
-        box("Bumper", (0, 0.0, 3.45), (2.4, 0.35, 0.2), DARK),
-        box("Tank", (-1.05, 0.1, 0.9), (0.35, 0.45, 1.0), (0.6, 0.6, 0.62, 1)),
-        box("Winch", (0, 0.25, 3.45), (0.9, 0.3, 0.35), (0.25, 0.25, 0.25, 1), children=[
+        part("Bed", (0, 0.45, -1.0)),
+        part("BedFloor", (0, 0.91, -1.0)),
+        part("Frame", (0, 0.05, 0)),
+        part("Bumper", (0, 0.0, 3.45)),
+        part("Tank", (-1.05, 0.1, 0.9)),
+        part("ExhaustStack"),
+        part("TailLights"),
+        part("Winch", (0, 0.25, 3.45), children=[
             # The crank visual slides back with the winch power (local units are 1/50 m here).
             obj("CrankVisualScale", children=[
                 obj("CrankVisual", mesh("cylinder", (0.85, 0.75, 0.2, 1)) + [comp("VisualCracnk")],
@@ -361,11 +401,12 @@ def truck_prefab():
     ])
     return checked(obj(T, [
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
-        body_collider, cab_collider, ctrl, comp("CarFreer"),
+        body_collider, cab_collider, ctrl, comp("CarFreer"), comp("TyreRoll"),
     ], [
         obj("COM", pos=(0, 0.85, 0.2)),
         chassis,
         cab,
+        engine_sound(),
         obj("HookPoint", [comp("AudioSource", clip=S("winch_motor"), loop=True, playOnAwake=False, volume=0.7,
                                spatialBlend=0)], pos=(0, 0.3, 3.6), tag="HookPoint"),
         obj("Exhaust", [comp("ParticleSystem", materials=[{"shader": "Particles/Alpha Blended",
@@ -583,15 +624,26 @@ def course_dir(c, i):
     return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
 
 
+# Tree models (tools/gen-models): the kind follows the tree's name, so the level's random stream
+# (and so every other placement) stays as it was. Their crowns' leaf textures, for the snow shader.
+TREE_KINDS = ("Spruce", "Birch", "Broadleaf")
+CROWN_TEXTURES = {"models/Spruce#Crown": "models/needles", "models/Birch#Crown": "models/leaves",
+                  "models/Broadleaf#Crown": "models/leaves"}
+
+
+def tree_kind(name):
+    return TREE_KINDS[zlib.crc32(name.encode()) % len(TREE_KINDS)]
+
+
 def tree(name, x, z, rng, scale=1.0):
     y = ground_y(x, z)
     h = 6.0 * scale
+    kind = tree_kind(name)
+    s = (scale, scale, scale)
     return obj(name, [comp("CapsuleCollider", isTrigger=True, radius=0.55, height=h, center=[0, h / 2, 0]),
                       comp("TreeDetector")], [
-        obj("Trunk", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, h * 0.35, 0),
-            scale=(0.45 * scale, h * 0.35, 0.45 * scale)),
-        obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, h * 0.78, 0),
-            scale=(3.2 * scale, 4.2 * scale, 3.2 * scale)),
+        part("Trunk", None, "Trunk", model="models/" + kind, scale=s),
+        part("Crown", None, "Crown", model="models/" + kind, scale=s),
     ], pos=(x, y - 0.2, z), rot=(0, rng.uniform(0, 360), 0), tag="Tree")
 
 
@@ -601,10 +653,8 @@ def rigid_tree_template():
                       comp("CapsuleCollider", radius=0.45, height=6, center=[0, 3, 0]),
                       comp("HingeJoint", anchor=[0, 0, 0], axis=[1, 0, 0], useLimits=True,
                            limits={"min": -12, "max": 12})], [
-            obj("TrunkMesh", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, 2.1, 0),
-                scale=(0.45, 2.1, 0.45)),
-            obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, 4.7, 0),
-                scale=(3.2, 4.2, 3.2)),
+            part("TrunkMesh", None, "Trunk", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
+            part("Crown", None, "Crown", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
         ]),
     ], tag="Tree", active=False)
 
