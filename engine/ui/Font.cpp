@@ -11,7 +11,6 @@
 namespace eng {
 
 namespace {
-constexpr const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kDefaultName = "DejaVuSans";
 
 bool EnsureTtf() {
@@ -62,8 +61,9 @@ std::shared_ptr<Font> Font::Default() {
 std::string Font::ResolvePath() const {
   const std::string& n = name_;
   if (IsFile(n)) return n;
-  if (n.rfind("DejaVu", 0) == 0) {
-    std::string p = std::string(kDejaVuDir) + n + (n.size() > 4 && n.substr(n.size() - 4) == ".ttf" ? "" : ".ttf");
+  // A bare face name ("DejaVuSans-Bold") is one of the fonts in the data's fonts/ folder.
+  if (n.find('/') == std::string::npos) {
+    std::string p = Resources::PathOf("fonts/" + n + (n.size() > 4 && n.substr(n.size() - 4) == ".ttf" ? "" : ".ttf"));
     if (IsFile(p)) return p;
   }
   for (const char* ext : {"", ".ttf", ".otf", ".TTF", ".OTF"}) {

@@ -1,8 +1,9 @@
 #pragma once
 // A font by name, opened through SDL2_ttf at each size it is asked for.
-//   "" or "DejaVuSans"       the system's DejaVu Sans (the default for every text)
-//   "DejaVuSans-Bold", ...   other DejaVu faces from /usr/share/fonts/truetype/dejavu/
+//   "" or "DejaVuSans"       DejaVu Sans (the default for every text), data/fonts/DejaVuSans.ttf
+//   "DejaVuSans-Bold", ...   the other DejaVu faces the game ships in data/fonts/
 //   "fonts/Offroad"          data/fonts/Offroad.ttf (or .otf) in the game's data folder
+// The fonts travel with the data (the phone and browser builds have no system fonts to find).
 // A font that cannot be opened logs once and draws with the default font instead.
 #include <map>
 #include <memory>

@@ -89,7 +89,6 @@ class TRK_WheelCollider : public eng::Component {
   // Mud (game/ground/WheelMud.cpp): the tyre-material search and the mud lumps.
   eng::Routine waitAndSearch();
   void Camurla();
-  void Audio() {}
 
   TRK_Settings& TRKSettings();
   TRK_GroundMaterials& TRKGroundMaterials();

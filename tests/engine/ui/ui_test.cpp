@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
+#include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/TextLayout.h"
@@ -517,6 +518,16 @@ TEST_F(UITest, BadInputIsRefusedWithoutCrashing) {
   t->text = "still measured with the default font";
   t->horizontalOverflow = HorizontalWrapMode::Overflow;
   EXPECT_GT(t->preferredWidth(), 50.f);
+}
+
+TEST_F(UITest, TheFontsTheDataNamesComeFromTheDataFolder) {
+  // The game ships its faces in data/fonts: a machine without system fonts (a phone, a browser)
+  // draws the same texts.
+  for (const char* name : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSansCondensed-Bold"}) {
+    const std::string path = Font::Load(name)->ResolvePath();
+    EXPECT_EQ(path, Resources::PathOf(std::string("fonts/") + name + ".ttf")) << name;
+  }
+  EXPECT_EQ(Font::Load("DejaVuSerif")->ResolvePath(), "") << "a face the data does not ship is not found elsewhere";
 }
 
 // ---- pixels (hidden window under Xvfb) -------------------------------------------------------
