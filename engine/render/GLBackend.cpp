@@ -246,7 +246,7 @@ const char* Defines(ShaderKind k) {
 
 GLuint Compile(GLenum type, const char* defines, const char* body, const char* what) {
   GLuint s = glCreateShader(type);
-  const char* parts[3] = {"#version 330 core\n", defines, body};
+  const char* parts[3] = {Window::shaderPrologue(), defines, body};
   glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;

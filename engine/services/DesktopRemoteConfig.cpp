@@ -1,7 +1,5 @@
 #include "engine/services/DesktopRemoteConfig.h"
 
-#include <httplib.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -17,40 +15,10 @@ namespace eng::services {
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxKeys = 256;
 constexpr size_t kMaxKeyLength = 128;
 constexpr std::chrono::seconds kMaxThrottle{24 * 3600};
-
-// "http://host:port/path" -> ("http://host:port", "/path"); false for other schemes.
-bool SplitUrl(const std::string& url, std::string& base, std::string& path) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return false;
-  const std::string s = url.substr(0, scheme);
-  if (s != "http" && s != "https") return false;
-  const auto slash = url.find('/', scheme + 3);
-  base = url.substr(0, slash);
-  path = slash == std::string::npos ? "/" : url.substr(slash);
-  return base.size() > scheme + 3;
-}
-
-// Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
-std::chrono::seconds ParseRetryAfter(const std::string& v) {
-  if (v.empty()) return std::chrono::seconds(0);
-  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    if (v.size() > 9) return kMaxThrottle;
-    return std::min(std::chrono::seconds(std::atol(v.c_str())), kMaxThrottle);
-  }
-  std::tm tm{};
-  std::istringstream in(v);
-  in.imbue(std::locale::classic());
-  in >> std::get_time(&tm, "%a, %d %b %Y %H:%M:%S");
-  if (in.fail()) return std::chrono::seconds(0);
-  const auto at = std::chrono::system_clock::from_time_t(timegm(&tm));
-  const auto delta = std::chrono::duration_cast<std::chrono::seconds>(at - std::chrono::system_clock::now());
-  return std::clamp(delta, std::chrono::seconds(0), kMaxThrottle);
-}
 
 }  // namespace
 
@@ -94,86 +62,21 @@ bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::s
   return true;
 }
 
-DesktopRemoteConfig::Answer DesktopRemoteConfig::Exchange() const {
-  Answer a;
-  std::string base, path;
-  if (!SplitUrl(settings_.url, base, path)) {
-    a.reason = "the remote config URL is not an http(s) URL";
-    return a;
+// Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
+std::chrono::seconds DesktopRemoteConfig::ParseRetryAfter(const std::string& v) {
+  if (v.empty()) return std::chrono::seconds(0);
+  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (v.size() > 9) return kMaxThrottle;
+    return std::min(std::chrono::seconds(std::atol(v.c_str())), kMaxThrottle);
   }
-  const auto limit = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::duration<float>(settings_.timeoutSeconds));
-  const auto deadline = Clock::now() + limit;
-
-  httplib::Client cli(base);
-  cli.set_connection_timeout(limit);
-  cli.set_read_timeout(limit);
-  cli.set_write_timeout(limit);
-  cli.set_follow_location(false);
-  cli.set_keep_alive(false);
-
-  int status = 0;
-  std::string retryAfter, body;
-  bool tooBig = false, late = false;
-  const size_t maxBytes = settings_.maxBytes;
-  auto res = cli.Get(
-      path, httplib::Headers{{"Accept", "application/json"}},
-      [&](const httplib::Response& r) {
-        status = r.status;
-        retryAfter = r.get_header_value("Retry-After");
-        if (r.has_header("Content-Length")) {
-          const std::string cl = r.get_header_value("Content-Length");
-          if (cl.size() > 12 || std::strtoull(cl.c_str(), nullptr, 10) > maxBytes) {
-            tooBig = true;
-            return false;
-          }
-        }
-        return true;
-      },
-      [&](const char* data, size_t len) {
-        // The read time-out is per read; this bounds the whole body, so a server that drips
-        // bytes cannot keep the fetch open.
-        if (Clock::now() > deadline) {
-          late = true;
-          return false;
-        }
-        if (body.size() + len > maxBytes) {
-          tooBig = true;
-          return false;
-        }
-        body.append(data, len);
-        return true;
-      });
-
-  if (status == 429) {
-    a.kind = Answer::Throttled;
-    a.retryAfter = ParseRetryAfter(retryAfter);
-    if (a.retryAfter.count() == 0)
-      a.retryAfter = std::chrono::seconds(static_cast<long>(settings_.defaultThrottleSeconds));
-    a.reason = "HTTP 429";
-    return a;
-  }
-  if (tooBig) {
-    a.reason = "answer over " + std::to_string(maxBytes) + " bytes";
-    return a;
-  }
-  if (late || Clock::now() > deadline) {
-    a.reason = "time-out";
-    return a;
-  }
-  if (!res) {
-    const auto err = res.error();
-    a.reason = (err == httplib::Error::Read || err == httplib::Error::ConnectionTimeout)
-                   ? "time-out" : "no answer (" + httplib::to_string(err) + ")";
-    return a;
-  }
-  if (status != 200) {
-    a.reason = "HTTP " + std::to_string(status);
-    return a;
-  }
-  if (!ParseDocument(body, a.values, a.reason)) return a;
-  a.kind = Answer::Ok;
-  return a;
+  std::tm tm{};
+  std::istringstream in(v);
+  in.imbue(std::locale::classic());
+  in >> std::get_time(&tm, "%a, %d %b %Y %H:%M:%S");
+  if (in.fail()) return std::chrono::seconds(0);
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&tm));
+  const auto delta = std::chrono::duration_cast<std::chrono::seconds>(at - std::chrono::system_clock::now());
+  return std::clamp(delta, std::chrono::seconds(0), kMaxThrottle);
 }
 
 Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration) {
@@ -207,8 +110,7 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
     info_.LastFetchStatus = FetchStatus::Pending;
     current_ = src.task();
   }
-  worker_.Post([this, src]() mutable {
-    Answer a = Exchange();
+  StartExchange([this, src](Answer a) mutable {
     const auto end = std::chrono::system_clock::now();
     {
       std::lock_guard lock(m_);

@@ -6,6 +6,8 @@
 // The request runs on a worker thread with a time-out for the whole exchange and a size limit;
 // 429 with Retry-After (seconds or an HTTP date) throttles further fetches until then. Activated
 // values are written to a small JSON file and read back at the next run.
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,9 +42,15 @@ class DesktopRemoteConfig : public RemoteConfig {
   // Parses a flags document; false (with a reason) when it is not one.
   static bool ParseDocument(const std::string& body, std::map<std::string, std::string>& out,
                             std::string& reason);
+  // Retry-After is either delta-seconds or an HTTP date (RFC 9110); zero when unusable, at most
+  // a day.
+  static std::chrono::seconds ParseRetryAfter(const std::string& v);
 
  private:
-  Answer Exchange() const;  // worker thread
+  // Starts the GET of the flags document; `done` gets the outcome once, off the caller's stack
+  // (desktop: on the worker thread; browser: from the page's fetch, on the main thread).
+  void StartExchange(std::function<void(Answer)> done);
+  Answer Exchange() const;  // desktop: the blocking exchange, on the worker thread
   void LoadStore();
   void SaveStore() const;
 

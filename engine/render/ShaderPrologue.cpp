@@ -1,0 +1,7 @@
+#include "engine/render/Window.h"
+
+namespace eng {
+
+const char* Window::shaderPrologue() { return "#version 330 core\n"; }
+
+}  // namespace eng
