@@ -1,168 +1,104 @@
 // truckgame: the desktop game. Opens the window, installs every engine system, loads build index
-// 0 and runs the frame loop at 60 Hz until the player quits.
-//   --data DIR           data folder (default: next to the executable, see Resources)
-//   --prefs FILE         preference store (default: the user data folder's prefs.db)
-//   --seed N             seed of the one random generator, so a run can be repeated
-//   --width W --height H window size in pixels (default 1280 x 720)
-//   --screenshot FILE --frames N   render N frames, write the last one as a PNG, exit 0
-//   --headless           the same loop with no window and no sound (runs --frames N, or forever)
-//   --level L --stage S  start straight in stage S of level L: writes "LoadLevel" and "Stage" as the
-//                        menu's stage buttons do and loads "Loading" (which loads the level)
-//   --controls touch     drive with the on-screen controls (the mouse is a finger) instead of the
-//                        keyboard and gamepad; "--controls keys" is the default
-//   --autopilot          the test driver takes the wheel in every stage (see game/autopilot)
-//   --lang NAME          the device language the game is told, as an English name ("German",
-//                        "Russian"; one the game does not know plays in English); it wins over
-//                        the desktop's language and TRUCK_LANGUAGE
+// 0 and runs the frame loop at 60 Hz until the player quits. `truckgame --help` lists the options.
+// `--level L --stage S` starts straight in a stage: it writes "LoadLevel" and "Stage" as the menu's
+// stage buttons do and loads "Loading" (which loads the level).
 #include <SDL2/SDL.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <memory>
 
-#include "engine/audio/AudioSystem.h"
+#include "app/cli/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/input/InputSystem.h"
-#include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
-#include "engine/anim/Animator.h"
-#include "engine/ui/UISystem.h"
+#include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/flow/LevelTable.h"
 #include "game/vehicle/TRK_Settings.h"
 
 namespace {
 
 struct Options {
   std::string data, prefs, screenshot;
-  uint64_t seed = 0;
-  bool haveSeed = false;
+  std::optional<uint64_t> seed;
   int frames = -1;  // -1: until quit
   int width = 1280, height = 720;
   bool headless = false;
   int level = 0, stage = -1;  // level 0: start at the boot scene
-  bool touch = false;
+  std::string controls = "keys";
   bool autopilot = false;
   std::string language;  // "": the platform's
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: truckgame [--data DIR] [--prefs FILE] [--seed N] [--width W] [--height H]\n"
-               "                 [--screenshot FILE --frames N] [--headless [--frames N]]\n"
-               "                 [--level L --stage S] [--controls keys|touch] [--autopilot] [--lang NAME]\n");
+// Nothing when the game goes on; otherwise the exit status.
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+  CLI::App app("The truck game: opens the window, loads build index 0 and runs at 60 Hz until the player quits.",
+               "truckgame");
+  app.add_option("--data", o.data, "data folder (default: next to the executable)")
+      ->check(cli::NotEmpty())
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--prefs", o.prefs, "preference store (default: the user data folder's prefs.db)")
+      ->check(cli::NotEmpty());
+  app.add_option("--seed", o.seed, "seed of the one random generator, so a run can be repeated")
+      ->check(CLI::Range(uint64_t{0}, uint64_t{1} << 62));
+  app.add_option("--width", o.width, "window width in pixels")->check(CLI::Range(1, 16384))->capture_default_str();
+  app.add_option("--height", o.height, "window height in pixels")->check(CLI::Range(1, 16384))->capture_default_str();
+  auto* shot = app.add_option("--screenshot", o.screenshot, "render --frames N frames, write the last as a PNG, exit")
+                   ->check(cli::NotEmpty());
+  auto* frames = app.add_option("--frames", o.frames, "frames to run before exiting (default: until quit)")
+                     ->check(CLI::Range(1, 100000000));
+  auto* headless = app.add_flag("--headless", o.headless, "the same loop with no window, sound to the silent device");
+  auto* level = app.add_option("--level", o.level, "start straight in a level (with --stage), as the menu does")
+                    ->check(CLI::Range(1, 1000));
+  auto* stage = app.add_option("--stage", o.stage, "the stage of --level to start in, from 0")
+                    ->check(CLI::Range(0, 1000));
+  app.add_option("--controls", o.controls, "keys (keyboard and gamepad) or touch (on-screen controls, the mouse is a finger)")
+      ->check(CLI::IsMember({"keys", "touch"}))
+      ->capture_default_str();
+  app.add_flag("--autopilot", o.autopilot, "the test driver takes the wheel in every stage");
+  app.add_option("--lang", o.language,
+                 "the device language the game is told, as an English name (German, Russian); "
+                 "wins over the desktop's language and TRUCK_LANGUAGE")
+      ->check(cli::NotEmpty());
+  shot->needs(frames)->excludes(headless);
+  level->needs(stage);
+  stage->needs(level);
+  return cli::Parse(app, argc, argv);
 }
 
-bool ParseInt(const char* s, long long lo, long long hi, long long& out) {
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(s, &end, 10);
-  if (errno || !end || *end || end == s || v < lo || v > hi) return false;
-  out = v;
+// The level and stage asked for on the command line, checked against the data: a level the build
+// table does not hold would leave the loading scene with nothing to load, and a stage the level
+// does not list would start an empty level.
+bool CheckLevelAndStage(const Options& o) {
+  if (o.level <= 0) return true;
+  const int levels = flow::LevelCount();
+  if (o.level > levels) {
+    std::fprintf(stderr, "truckgame: --level %d: the data folder %s holds levels 1..%d\n", o.level,
+                 eng::Resources::DataDir().c_str(), levels);
+    return false;
+  }
+  std::string why;
+  const int stages = flow::StageCount(o.level, why);
+  if (stages < 0) {
+    std::fprintf(stderr, "truckgame: --level %d: %s\n", o.level, why.c_str());
+    return false;
+  }
+  if (o.stage >= stages) {
+    std::fprintf(stderr, "truckgame: --stage %d: level %d has stages 0..%d\n", o.stage, o.level, stages - 1);
+    return false;
+  }
   return true;
-}
-
-// 0 = ok, otherwise the exit status.
-int Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "truckgame: %s needs %s\n", a.c_str(), what);
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    long long n = 0;
-    if (a == "--data") {
-      const char* v = value("a folder");
-      if (!v) return 2;
-      o.data = v;
-    } else if (a == "--prefs") {
-      const char* v = value("a file");
-      if (!v) return 2;
-      o.prefs = v;
-    } else if (a == "--screenshot") {
-      const char* v = value("a file");
-      if (!v) return 2;
-      o.screenshot = v;
-    } else if (a == "--seed" || a == "--frames" || a == "--width" || a == "--height") {
-      const char* v = value("a whole number");
-      if (!v) return 2;
-      long long lo = a == "--seed" ? 0 : 1, hi = a == "--seed" ? (1ll << 62) : (a == "--frames" ? 100000000 : 16384);
-      if (!ParseInt(v, lo, hi, n)) {
-        std::fprintf(stderr, "truckgame: %s: \"%s\" is not a whole number in %lld..%lld\n", a.c_str(), v, lo, hi);
-        return 2;
-      }
-      if (a == "--seed") { o.seed = static_cast<uint64_t>(n); o.haveSeed = true; }
-      else if (a == "--frames") o.frames = static_cast<int>(n);
-      else if (a == "--width") o.width = static_cast<int>(n);
-      else o.height = static_cast<int>(n);
-    } else if (a == "--level" || a == "--stage") {
-      const char* v = value("a whole number");
-      if (!v) return 2;
-      long long lo = a == "--level" ? 1 : 0;
-      if (!ParseInt(v, lo, 1000, n)) {
-        std::fprintf(stderr, "truckgame: %s: \"%s\" is not a whole number in %lld..1000\n", a.c_str(), v, lo);
-        return 2;
-      }
-      if (a == "--level") o.level = static_cast<int>(n);
-      else o.stage = static_cast<int>(n);
-    } else if (a == "--controls") {
-      const char* v = value("keys or touch");
-      if (!v) return 2;
-      if (std::strcmp(v, "touch") == 0) o.touch = true;
-      else if (std::strcmp(v, "keys") == 0) o.touch = false;
-      else {
-        std::fprintf(stderr, "truckgame: --controls takes keys or touch, not \"%s\"\n", v);
-        return 2;
-      }
-    } else if (a == "--autopilot") {
-      o.autopilot = true;
-    } else if (a == "--lang") {
-      const char* v = value("a language name");
-      if (!v) return 2;
-      if (!*v) {
-        std::fprintf(stderr, "truckgame: --lang needs a language name, e.g. German\n");
-        return 2;
-      }
-      o.language = v;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--help" || a == "-h") {
-      Usage();
-      return -1;
-    } else {
-      std::fprintf(stderr, "truckgame: unknown option %s\n", a.c_str());
-      Usage();
-      return 2;
-    }
-  }
-  if (!o.screenshot.empty() && o.frames < 0) {
-    std::fprintf(stderr, "truckgame: --screenshot needs --frames N\n");
-    return 2;
-  }
-  if ((o.level > 0) != (o.stage >= 0)) {
-    std::fprintf(stderr, "truckgame: --level and --stage go together\n");
-    return 2;
-  }
-  if (!o.screenshot.empty() && o.headless) {
-    std::fprintf(stderr, "truckgame: --screenshot needs a window; it cannot go with --headless\n");
-    return 2;
-  }
-  return 0;
 }
 
 std::string DefaultPrefsPath() {
@@ -176,27 +112,18 @@ std::string DefaultPrefsPath() {
   return p;
 }
 
-// Every engine system the game runs on. Whoever adds a system adds its Install() here.
-void InstallSystems(bool withSound) {
-  eng::InputSystem::Install();
-  eng::PhysicsSystem::Install();
-  eng::RenderSystem::Install();
-  if (withSound) eng::AudioSystem::Install();
-  eng::UISystem::Install();
-  eng::AnimatorSystem::Install();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options opt;
-  if (int rc = Parse(argc, argv, opt)) return rc < 0 ? 0 : rc;
+  if (auto rc = Parse(argc, argv, opt)) return *rc;
 
   // The platform's language query reads this override first (engine/input/SystemInfo.cpp).
   if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
+  if (!CheckLevelAndStage(opt)) return cli::kBadCommandLine;
   eng::PlayerPrefs::Open(opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs);
-  eng::Random::InitState(opt.haveSeed ? opt.seed : std::random_device{}());
+  eng::Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
 
   const bool windowed = !opt.headless;
   if (windowed) {
@@ -210,9 +137,9 @@ int main(int argc, char** argv) {
     eng::Screen::SetSize(opt.width, opt.height);
   }
 
-  InstallSystems(windowed);
+  eng::systems::InstallAll(windowed ? eng::systems::Output::Window : eng::systems::Output::Headless);
   eng::Engine& engine = eng::Engine::Get();
-  if (opt.touch) {
+  if (opt.controls == "touch") {
     // The phone set-up: the on-screen pedals, wheel and buttons drive the truck, and the mouse
     // presses them as a finger would.
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
@@ -264,6 +191,7 @@ int main(int argc, char** argv) {
   }, !fixedStep);
   // In the browser the frames have not run yet; the window stays with the page.
   if (eng::FrameLoop::returnsEarly()) return 0;
+  eng::systems::ShutdownAll();
   eng::Window::Close();
   return state->exitCode;
 }

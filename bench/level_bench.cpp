@@ -1,12 +1,17 @@
 // The whole game, headless: from the main menu a stage of level 1 is tapped (as a player would,
 // through the headless runner), and the autopilot drives it for 60 s of game time at 60 frames a
 // second. Prints
-//   FIGURE level_sim_realtime_factor <x>  game seconds per wall second (one thread)
-//   FIGURE steady_frame_allocs <n>        heap allocations per frame over 10 s of driving
+//   FIGURE level_sim_realtime_factor <x>  game seconds per CPU second of this thread (median run)
+//   FIGURE level_allocs_per_frame <n>     heap allocations per frame over the whole 60 s drive
+//   FIGURE steady_frame_allocs <n>        the same over 10 s of the mud and rain crawl
 //   FIGURE menu_to_level_ms <t>           tap on the stage button to the end of the level's first frame
 //   FIGURE level_peak_rss_mb <m>          peak resident set of the process after the first run
-// The machine may be shared: the run is repeated (--runs N, default 3) and the best time of each
-// kind is quoted; allocations are the same in every run (one seeded run of a fixed script).
+// The machine may be shared: the run is repeated (--runs N, default 3) and the median of each time
+// is quoted, CPU time rather than wall time for the drive. Every run starts from a fresh load
+// (the runner's set-up resets the engine; the autopilot forgets its course when switched off) and must drive the
+// same course as the first: the bench fails when a run ends at another spot, as that would time
+// different work. Allocations are counted from the first frame after the level's load to the
+// last, sound frames included.
 //
 // --trace-allocs lists the call stacks of the steady window's allocations, most frequent first.
 //
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "app/sim/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -83,7 +89,14 @@ struct RunResult {
   int allocFrames = 0;         // counted frames with any allocation
   long long maxFrameAllocs = 0;
   long long driveAllocs = 0;   // whole 60 s, everything
+  std::string endStatus;       // the autopilot's line after the drive
+  Vec3 endPos;                 // where the truck stands after it
 };
+
+// One frame of the drive, kept out of line so that a profiler can count the drive's frames alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*DriveFrame*' bench_level --runs 1
+// gives the drive's instructions (divide by 3600 for a frame).
+[[gnu::noinline]] void DriveFrame(Engine& engine) { engine.Frame(kDt); }
 
 RunResult RunOnce(const std::string& dataDir) {
   RunResult r;
@@ -136,7 +149,7 @@ RunResult RunOnce(const std::string& dataDir) {
     if (g_traceAllocs && f == kWindowStart) bench::AllocTrace::Start();
     if (g_traceAllocs && f == kWindowStart + kWindowFrames) bench::AllocTrace::Stop();
     const long long a0 = bench::Allocs();
-    engine.Frame(kDt);
+    DriveFrame(engine);
     const long long n = bench::Allocs() - a0;
     r.driveAllocs += n;
     const bool made = sound.Changed();
@@ -156,7 +169,9 @@ RunResult RunOnce(const std::string& dataDir) {
   }
   r.driveCpu = CpuSeconds() - c0;
   r.driveWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-  std::printf("autopilot after 60 s: %s\n", autopilot::Status().c_str());
+  r.endStatus = autopilot::Status();
+  if (GameObject* truck = GameObject::FindWithTag("Player")) r.endPos = truck->transform()->position();
+  std::printf("autopilot after 60 s: %s\n", r.endStatus.c_str());
   autopilot::SetEnabled(false);
   (void)TakeLogLines();
   r.ok = true;
@@ -170,15 +185,16 @@ int main(int argc, char** argv) {
   // The data folder: --data, else $TRUCK_DATA, else the checkout's data/ this program was built from.
   const char* env = std::getenv("TRUCK_DATA");
   std::string dataDir = env && *env ? env : BENCH_DATA_DIR;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) dataDir = argv[++i];
-    else if (std::strcmp(argv[i], "--trace-allocs") == 0) g_traceAllocs = true;
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--data DIR] [--trace-allocs]\n", argv[0]);
-      return 2;
-    }
-  }
+  CLI::App app("The whole game headless: a stage of level 1 tapped in the menu and driven by the autopilot.",
+               "bench_level");
+  app.add_option("--runs", runs, "runs from a fresh load; the best time of each kind is quoted")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  app.add_option("--data", dataDir, "data folder (default: $TRUCK_DATA, else the checkout's data/)")
+      ->check(cli::NotEmpty())
+      ->check(CLI::ExistingDirectory);
+  app.add_flag("--trace-allocs", g_traceAllocs, "list the call stacks of the steady window's allocations");
+  if (auto rc = cli::Parse(app, argc, argv)) return *rc;
   SetLogEcho(false);
   std::vector<RunResult> res;
   double peakMb = 0;
@@ -191,20 +207,30 @@ int main(int argc, char** argv) {
                 i + 1, r.menuToLevelMs, r.driveWall, r.driveCpu, r.driveAllocs);
     res.push_back(r);
   }
-  double bestWall = 1e30, bestCpu = 1e30, bestLoad = 1e30;
-  for (const RunResult& r : res) {
-    bestWall = std::min(bestWall, r.driveWall);
-    bestCpu = std::min(bestCpu, r.driveCpu);
-    bestLoad = std::min(bestLoad, r.menuToLevelMs);
-  }
+  // Same work in every run: the truck ends where the first run's did.
   const RunResult& a = res.front();
+  for (size_t i = 1; i < res.size(); ++i)
+    if (Vec3::Distance(res[i].endPos, a.endPos) > 0.01f) {
+      std::fprintf(stderr, "level_bench: run %zu ended %.2f m from run 1 (state left over between runs); no figures\n",
+                   i + 1, Vec3::Distance(res[i].endPos, a.endPos));
+      return 1;
+    }
+  auto median = [&](double RunResult::*field) {
+    std::vector<double> v;
+    for (const RunResult& r : res) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double midWall = median(&RunResult::driveWall), midCpu = median(&RunResult::driveCpu),
+               midLoad = median(&RunResult::menuToLevelMs);
   std::printf("steady window: %d frames counted, %lld allocations, %d frames with any (most %lld); "
               "%d sound-source frames left out with %lld allocations\n",
               a.windowFrames, a.windowAllocs, a.allocFrames, a.maxFrameAllocs, a.soundFrames, a.soundAllocs);
-  std::printf("cpu-time factor (best of %d): %.1f\n", runs, 60.0 / bestCpu);
-  std::printf("FIGURE level_sim_realtime_factor %.1f\n", 60.0 / bestWall);
+  std::printf("wall-time factor (median of %d): %.1f\n", runs, 60.0 / midWall);
+  std::printf("FIGURE level_sim_realtime_factor %.1f\n", 60.0 / midCpu);
+  std::printf("FIGURE level_allocs_per_frame %.3f\n", double(a.driveAllocs) / kDriveFrames);
   std::printf("FIGURE steady_frame_allocs %.3f\n", a.windowFrames ? double(a.windowAllocs) / a.windowFrames : 0.0);
-  std::printf("FIGURE menu_to_level_ms %.1f\n", bestLoad);
+  std::printf("FIGURE menu_to_level_ms %.1f\n", midLoad);
   std::printf("FIGURE level_peak_rss_mb %.1f\n", peakMb);
   return 0;
 }

@@ -1,6 +1,12 @@
 // Six-wheel cart on a hilly terrain: our ray-cast wheel collider against Bullet's own
 // btRaycastVehicle with the same wheels, terrain and step, in one run. Also counts heap
 // allocations (ours and Bullet's) in a steady physics step.
+//
+// Like for like: Bullet's default vehicle raycaster only reports hits on rigid bodies, so its
+// ground is a static rigid body (mass 0), not a bare collision object (on which its rays find
+// nothing, its wheels never touch and its chassis just lies on the terrain). Both sides count
+// the share of wheel steps with the wheel on the ground over the timed rounds; the figure is
+// only valid when both are on their wheels (warned below 90 %) for about the same share.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,6 +42,10 @@ void CountedFree(void* p) { std::free(p); }
 constexpr float kDt = 0.02f, kMass = 1500.f, kRadius = 0.45f, kTravel = 0.3f, kSpring = 40000.f,
                 kDamper = 4000.f;
 constexpr int kRes = 129;
+// Both sides drive only below this speed (m/s) and coast above it: Bullet's vehicle has no
+// rolling drag, and left to speed up it leaves the ground on the hills and the ratio would time
+// a flying body.
+constexpr float kCruise = 8.f;
 const float kAxleZ[3] = {1.6f, -0.6f, -1.8f};
 
 // The same heights for both worlds (0..1 of 20 m), from our terrain recipe.
@@ -57,6 +67,7 @@ struct Ours {
   std::vector<WheelCollider*> wheels;
   float startY = 0;
   int steps = 0;
+  long long wheelSteps = 0, wheelsDown = 0;
   void Build(const std::vector<float>& h) {
     Engine::Reset();
     PhysicsSystem::Install();
@@ -88,7 +99,7 @@ struct Ours {
   void Step() {
     float steer = 20.f * std::sin(steps * 0.01f);
     for (size_t i = 0; i < wheels.size(); ++i) {
-      wheels[i]->motorTorque = i >= 2 ? 600.f : 0.f;
+      wheels[i]->motorTorque = i >= 2 && rb->velocity().magnitude() < kCruise ? 600.f : 0.f;
       wheels[i]->steerAngle = i < 2 ? steer : 0.f;
     }
     if (++steps % 1500 == 0) {  // back to the middle before it leaves the map
@@ -97,6 +108,9 @@ struct Ours {
       rb->SetAngularVelocity({});
     }
     PhysicsSystem::Get().Step(kDt);
+  }
+  void CountGrounded() {
+    for (WheelCollider* w : wheels) wheelsDown += w->isGrounded(), ++wheelSteps;
   }
 };
 
@@ -108,13 +122,14 @@ struct Theirs {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<float> data;
   std::unique_ptr<btHeightfieldTerrainShape> terrain;
-  btCollisionObject ground;
+  std::unique_ptr<btRigidBody> ground;
   btBoxShape chassisShape{btVector3(1.f, 0.4f, 2.25f)};
   std::unique_ptr<btRigidBody> chassis;
   std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
   float startY = 0;
   int steps = 0;
+  long long wheelSteps = 0, wheelsDown = 0;
   void Build(const std::vector<float>& h) {
     world.setGravity(btVector3(0, -9.81f, 0));
     data.resize(h.size());
@@ -127,13 +142,14 @@ struct Theirs {
     terrain = std::make_unique<btHeightfieldTerrainShape>(kRes, kRes, data.data(), mn, mx, 1, false);
     terrain->setLocalScaling(btVector3(400.f / (kRes - 1), 1, 400.f / (kRes - 1)));
     terrain->buildAccelerator();
-    ground.setCollisionShape(terrain.get());
+    // A static rigid body: the only kind of ground btDefaultVehicleRaycaster accepts a hit on.
+    btRigidBody::btRigidBodyConstructionInfo groundInfo(0.f, nullptr, terrain.get());
+    ground = std::make_unique<btRigidBody>(groundInfo);
     btTransform gt;
     gt.setIdentity();
     gt.setOrigin(btVector3(0, (mn + mx) * 0.5f, 0));
-    ground.setWorldTransform(gt);
-    world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    ground->setWorldTransform(gt);
+    world.addRigidBody(ground.get());
     // Middle of the field: the same spot as ours (the field's centre sample).
     startY = data[(kRes / 2) * kRes + kRes / 2] + 1.5f;
     btVector3 inertia;
@@ -161,6 +177,11 @@ struct Theirs {
     world.addAction(vehicle.get());
     for (int i = 0; i < 100; ++i) Step();
   }
+  ~Theirs() {
+    world.removeAction(vehicle.get());
+    world.removeRigidBody(chassis.get());
+    world.removeRigidBody(ground.get());
+  }
   void Reset() {
     btTransform t;
     t.setIdentity();
@@ -172,11 +193,15 @@ struct Theirs {
   void Step() {
     float steer = 20.f * std::sin(steps * 0.01f) * 3.14159f / 180.f;
     for (int i = 0; i < vehicle->getNumWheels(); ++i) {
-      vehicle->applyEngineForce(i >= 2 ? 600.f / kRadius : 0.f, i);
+      vehicle->applyEngineForce(i >= 2 && chassis->getLinearVelocity().length() < kCruise ? 600.f / kRadius : 0.f, i);
       vehicle->setSteeringValue(i < 2 ? steer : 0.f, i);
     }
     if (++steps % 1500 == 0) Reset();
     world.stepSimulation(kDt, 0, kDt);
+  }
+  void CountGrounded() {
+    for (int i = 0; i < vehicle->getNumWheels(); ++i)
+      wheelsDown += vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact, ++wheelSteps;
   }
 };
 
@@ -195,12 +220,20 @@ void BM_BulletRaycastVehicle(benchmark::State& state) {
 BENCHMARK(BM_OurWheelCollider)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
-// Median time per step of a few interleaved rounds, so both see the same machine state.
+// Time per step of one round (the rounds are interleaved, so both see the same machine state),
+// then the same number of steps again with the grounded count (kept out of the timing).
 template <class W> double TimeSteps(W& w, int n) {
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) w.Step();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+  for (int i = 0; i < n; ++i) {
+    w.Step();
+    w.CountGrounded();
+  }
+  return ns;
 }
+
+double Share(long long down, long long all) { return all ? double(down) / double(all) : 0.0; }
 
 }  // namespace
 
@@ -232,6 +265,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) ours->Step();
   g_allocsPerStep = double(bench::Allocs() - a0) / n;
   std::printf("ours %.0f ns/step, btRaycastVehicle %.0f ns/step\n", g_oursNs, g_theirsNs);
+  const double downOurs = Share(ours->wheelsDown, ours->wheelSteps),
+               downTheirs = Share(theirs->wheelsDown, theirs->wheelSteps);
+  std::printf("wheels on the ground: ours %.1f%%, btRaycastVehicle %.1f%% of wheel steps\n", 100.0 * downOurs,
+              100.0 * downTheirs);
+  if (downOurs < 0.9 || downTheirs < 0.9)
+    std::fprintf(stderr, "physics_bench: a vehicle is not on its wheels (below 90%% grounded); the ratio is not valid\n");
   std::printf("FIGURE wheel_vs_raycast_vehicle %.3f\n", g_oursNs / g_theirsNs);
   std::printf("FIGURE allocs_per_physics_step %.2f\n", g_allocsPerStep);
   benchmark::Shutdown();

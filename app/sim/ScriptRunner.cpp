@@ -1,7 +1,10 @@
 #include "app/sim/ScriptRunner.h"
 
+#include "app/cli/CommandLine.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
+#include "engine/systems/Systems.h"
 
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -36,54 +40,22 @@ using eng::json;
 namespace sim {
 
 // ---- options -----------------------------------------------------------------------------------
-bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto next = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--data") {
-      if (!next(o.dataDir)) return false;
-    } else if (a == "--prefs") {
-      if (!next(o.prefsPath)) return false;
-    } else if (a == "--seed") {
-      std::string v;
-      if (!next(v)) return false;
-      uint64_t s = 0;
-      auto r = std::from_chars(v.data(), v.data() + v.size(), s);
-      if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-        error = "--seed expects a whole number, got '" + v + "'";
-        return false;
-      }
-      o.seed = s;
-    } else if (a == "--lang") {
-      if (!next(o.language)) return false;
-      if (o.language.empty()) {
-        error = "--lang needs a language name, e.g. German";
-        return false;
-      }
-    } else if (a == "--verbose") {
-      o.verbose = true;
-    } else if (a == "-h" || a == "--help") {
-      error = "usage: truckgame-sim [--data DIR] [--prefs FILE] [--seed N] [--lang NAME] [--verbose] [script | -]";
-      return false;
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      error = "unknown option " + a;
-      return false;
-    } else {
-      if (!o.scriptPath.empty()) {
-        error = "only one script, got '" + o.scriptPath + "' and '" + a + "'";
-        return false;
-      }
-      o.scriptPath = a;
-    }
-  }
-  return true;
+std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o, std::ostream& out,
+                                std::ostream& err) {
+  CLI::App app("The headless runner: loads scenes and drives them from a script, one command a line "
+               "(`help` in a script lists the commands).",
+               "truckgame-sim");
+  app.add_option("--data", o.dataDir, "data folder (default: the engine's)")
+      ->check(cli::NotEmpty())
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--prefs", o.prefsPath, "preference store (default: a fresh one in a temporary folder)")
+      ->check(cli::NotEmpty());
+  app.add_option("--seed", o.seed, "seed of the one random generator (default 0, so runs repeat)");
+  app.add_option("--lang", o.language, "the device language the game is told, as an English name (German)")
+      ->check(cli::NotEmpty());
+  app.add_flag("--verbose", o.verbose, "echo the platform log as it is written");
+  app.add_option("script", o.scriptPath, "the script file; - or none: standard input");
+  return cli::Parse(app, args, out, err);
 }
 
 namespace {
@@ -252,10 +224,35 @@ bool ParseNumber(std::string_view s, SimValue& out) {
   }
   char* end = nullptr;
   double d = std::strtod(str.c_str(), &end);
-  if (end != str.c_str() + str.size() || !std::isfinite(d)) return false;
+  // Every field and argument is at most a float: a number past its range would be infinity there.
+  if (end != str.c_str() + str.size() || !std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
   out.kind = SimValue::Float;
   out.num = d;
   return true;
+}
+
+// A number the script writes that no float can hold ("1e39", alone or in a vector), or "".
+// strtod reads it as a finite double, so without this check it would become infinity on its way
+// into a field, although "inf" itself is refused.
+std::string NumberBeyondFloat(const Token& t) {
+  if (t.quoted) return "";
+  std::string_view s = t.text;
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+  size_t from = 0;
+  while (from <= s.size()) {
+    size_t comma = std::min(s.find(',', from), s.size());
+    std::string part(s.substr(from, comma - from));
+    part.erase(0, part.find_first_not_of(" \t"));
+    part.erase(part.find_last_not_of(" \t") + 1);
+    if (!part.empty() && (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-' || part[0] == '+' ||
+                          part[0] == '.')) {
+      char* end = nullptr;
+      double d = std::strtod(part.c_str(), &end);
+      if (end == part.c_str() + part.size() && std::isfinite(d) && std::fabs(d) > FLT_MAX) return part;
+    }
+    from = comma + 1;
+  }
+  return "";
 }
 
 // A value as the script writes it: numbers, True/False, "strings", (x, y, z), None, absent.
@@ -740,7 +737,7 @@ struct ScriptRunner::Impl {
     return true;
   }
 
-  // A query: <path>:<C>.<f>, prefs <key>, active <path>, scene, text <path>.
+  // A query: <path>:<C>.<f>, prefs <key>, active <path>, scene, text <path>, distance <path> <path>.
   bool Query(const std::vector<Token>& t, size_t from, size_t to, SimValue& v, std::string& error) {
     if (from >= to) {
       error = "expected a query";
@@ -764,6 +761,19 @@ struct ScriptRunner::Impl {
       if (!g) return false;
       v.kind = SimValue::Bool;
       v.b = g->activeInHierarchy();
+      return true;
+    }
+    if (!t[from].quoted && head == "distance") {
+      // Metres between two objects' world positions (quote a path with spaces).
+      if (to - from != 3) {
+        error = "expected distance <path> <path>";
+        return false;
+      }
+      eng::GameObject* a = Resolve(t[from + 1].text, error);
+      eng::GameObject* b = a ? Resolve(t[from + 2].text, error) : nullptr;
+      if (!b) return false;
+      v.kind = SimValue::Float;
+      v.num = (a->transform()->position() - b->transform()->position()).magnitude();
       return true;
     }
     if (!t[from].quoted && head == "text") {
@@ -1178,7 +1188,7 @@ struct ScriptRunner::Impl {
 };
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : impl_(std::make_unique<Impl>(out, err)) {}
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() { eng::systems::ShutdownAll(); }
 
 bool ScriptRunner::Setup(const Options& o) {
   Impl& m = *impl_;
@@ -1216,10 +1226,8 @@ bool ScriptRunner::Setup(const Options& o) {
     setenv("TRUCK_LANGUAGE", o.language.c_str(), 1);
   }
 
-  eng::PhysicsSystem::Install();
-  eng::UISystem::Install();
   eng::Input::Reset();
-  eng::InputSystem::Install();
+  eng::systems::InstallAll(eng::systems::Output::Headless);
   m.PullLog();
   return true;
 }
@@ -1235,6 +1243,9 @@ int ScriptRunner::Run(std::istream& script) {
     if (!Tokenize(text, tokens, error)) return m.Fail(error);
     if (tokens.empty()) continue;
     if (tokens[0].quoted) return m.Fail("unknown command \"" + tokens[0].text + "\"");
+    for (const Token& t : tokens)
+      if (std::string big = NumberBeyondFloat(t); !big.empty())
+        return m.Fail(big + " is beyond a float's range (about 3.4e38)");
     int rc = m.Command(tokens, text);
     m.PullLog();
     if (rc == kScriptError) return rc;
@@ -1249,14 +1260,17 @@ int ScriptRunner::RunText(const std::string& text) {
 
 int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   Options o;
-  std::string error;
-  if (!ParseOptions(args, o, error)) {
-    err << "truckgame-sim: " << error << "\n";
-    return kScriptError;
-  }
+  if (auto rc = ParseOptions(args, o, out, err)) return *rc;
   std::ifstream file;
   std::istream* script = &in;
   if (!o.scriptPath.empty() && o.scriptPath != "-") {
+    // A folder reads as an empty script and /dev/zero as one endless line: neither is a script.
+    std::error_code ec;
+    if (!fs::is_regular_file(o.scriptPath, ec)) {
+      err << "truckgame-sim: " << o.scriptPath << (fs::exists(o.scriptPath, ec) ? " is not a regular file" : " does not exist")
+          << "\n";
+      return kScriptError;
+    }
     file.open(o.scriptPath);
     if (!file) {
       err << "truckgame-sim: cannot read " << o.scriptPath << "\n";

@@ -26,9 +26,10 @@ struct Options {
                                  // empty: the platform's (or TRUCK_LANGUAGE)
 };
 
-// Reads "--data DIR", "--prefs FILE", "--seed N", "--lang NAME", "--verbose" and at most one
-// script file.
-bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+// Reads the command line (args without the program name; `truckgame-sim --help` lists them).
+// Nothing when the run goes on; otherwise the exit status (0 after --help, 2 for a refusal).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& out, std::ostream& help,
+                                std::ostream& err);
 
 class ScriptRunner {
  public:

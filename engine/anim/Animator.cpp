@@ -129,14 +129,23 @@ void Animator::RestPose() {
 void Animator::RunPass() {
   if (!hasFigure()) return;
   RestPose();
-  for (auto& g : goals_) g.posWeight = g.rotWeight = 0;
-  lookWeight_ = 0;
-  // Game code sets the goals here.
+  // Game code sets the goals here. They hold from pass to pass: a component that lets one goal go
+  // (weight 0) leaves the others where it put them.
   std::vector<Ref<Component>> comps;
   for (auto& c : gameObject()->components())
     if (c->callbackMask() & callbacks::kAnimatorIK) comps.emplace_back(c.get());
+  int setters = 0;
   for (auto& r : comps)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->OnAnimatorIK(0);
+    if (Component* c = r.get(); c && c->isActiveAndEnabled()) {
+      c->OnAnimatorIK(0);
+      ++setters;
+    }
+  if (setters == 0) {
+    // Nothing sets goals any more (its component was switched off or removed): the animation
+    // alone places the limbs, rather than the last goals holding them for good.
+    for (auto& g : goals_) g.posWeight = g.rotWeight = 0;
+    lookWeight_ = 0;
+  }
 
   const Vec3 fwd = transform()->forward();
   const Vec3 back = -fwd;

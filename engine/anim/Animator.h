@@ -5,9 +5,10 @@
 //
 // Each animator pass (after Update, before LateUpdate) it
 //  1. puts every bone back to its rest pose plus a slow breathing idle,
-//  2. clears the goal weights and calls OnAnimatorIK(0) on every component of its object, where
-//     game code sets goals: four limb goals (position + rotation, each with a weight 0..1) and a
-//     look-at position with a weight,
+//  2. calls OnAnimatorIK(0) on every component of its object, where game code sets goals: four
+//     limb goals (position + rotation, each with a weight 0..1) and a look-at position with a
+//     weight. Goals hold from one pass to the next until game code changes them (all start at
+//     weight 0); with no enabled component to set them, the weights go back to 0,
 //  3. bends each limb toward its goal with two-bone IK (shoulder-elbow-hand, hip-knee-foot), then
 //     turns the head toward the look-at point.
 // Figure space: the animator's object faces +Z, +Y up, feet at y = 0, about `height` metres tall.
@@ -46,7 +47,7 @@ class Animator : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // Goals, valid inside OnAnimatorIK (weights are cleared before every pass).
+  // Goals, set inside OnAnimatorIK; they keep their values between passes.
   void SetIKPosition(AvatarIKGoal g, const Vec3& worldPos) { goals_[int(g)].pos = worldPos; }
   void SetIKRotation(AvatarIKGoal g, const Quat& worldRot) { goals_[int(g)].rot = worldRot; }
   void SetIKPositionWeight(AvatarIKGoal g, float w);

@@ -124,6 +124,10 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view name, bool quiet) {
     if (!quiet) Debug::LogError("audio: no sound named \"", name, "\" (looked for ", path, ")");
     return nullptr;
   }
+  if (std::string why; !Resources::CheckDataFile(path, why)) {
+    Debug::LogError("audio: cannot read ", why);
+    return nullptr;
+  }
   auto clip = ReadWav(path, std::string(name), quiet);
   if (clip) named.emplace(std::string(name), clip);
   return clip;

@@ -1,6 +1,9 @@
 #pragma once
 // Json codecs for the field types the engine knows. Included by TypeRegistry.h.
+#include <cmath>
 #include <concepts>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/math/Color.h"
@@ -18,6 +21,44 @@ Object* ResolveRefTarget(const json& j, LoadContext& ctx, std::type_index want, 
 json NameRefTarget(const Object* o, SaveContext& ctx);
 bool ReadFloats(const json& j, float* out, size_t minN, size_t maxN, size_t& n);
 }  // namespace detail
+
+// A whole number that fits T: an integer in T's range, or a float without a fraction inside it.
+// The JSON library's own get<int>() cuts 4294967301 to 5 and leaves 1e30 undefined.
+template <class T>
+  requires std::integral<T>
+bool WholeNumber(const json& j, T& out) {
+  using L = std::numeric_limits<T>;
+  if (j.is_number_unsigned()) {
+    const uint64_t u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(L::max())) return false;
+    out = static_cast<T>(u);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    const int64_t i = j.get<int64_t>();
+    if (i < static_cast<int64_t>(L::min()) || (i > 0 && static_cast<uint64_t>(i) > static_cast<uint64_t>(L::max())))
+      return false;
+    out = static_cast<T>(i);
+    return true;
+  }
+  if (j.is_number_float()) {
+    const double d = j.get<double>(), top = std::ldexp(1.0, L::digits);
+    if (!(d >= (L::is_signed ? -top : 0.0) && d < top) || d != std::trunc(d)) return false;
+    out = static_cast<T>(d);
+    return true;
+  }
+  return false;
+}
+// A number that a float (or double) holds without turning into infinity.
+template <class T>
+  requires std::floating_point<T>
+bool FiniteNumber(const json& j, T& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) return false;
+  out = static_cast<T>(d);
+  return true;
+}
 
 // Registered structs (and anything without its own codec) go through the registry.
 template <class T, class E> json Codec<T, E>::Save(const T& v, SaveContext& ctx) {
@@ -42,9 +83,9 @@ template <class T>
 struct Codec<T> {
   static json Save(T v, SaveContext&) { return v; }
   static void Load(T& v, const json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) v = j.get<T>();
-    else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<T>(j.get<double>())))
-      v = static_cast<T>(j.get<double>());
+    if (WholeNumber(j, v)) return;
+    if (j.is_number()) ctx.Error("expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
+                                 " to " + std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
     else ctx.Error("expected a whole number, got " + JsonKind(j));
   }
   static std::string Name() { return "int"; }
@@ -55,7 +96,8 @@ template <class T>
 struct Codec<T> {
   static json Save(T v, SaveContext&) { return v; }
   static void Load(T& v, const json& j, LoadContext& ctx) {
-    if (j.is_number()) v = j.get<T>();
+    if (FiniteNumber(j, v)) return;
+    if (j.is_number()) ctx.Error("number " + j.dump() + " is out of range");
     else ctx.Error("expected a number, got " + JsonKind(j));
   }
   static std::string Name() { return "float"; }
@@ -66,8 +108,9 @@ template <class T>
 struct Codec<T> {
   static json Save(T v, SaveContext&) { return static_cast<int>(v); }
   static void Load(T& v, const json& j, LoadContext& ctx) {
-    if (j.is_number_integer()) v = static_cast<T>(j.get<int>());
-    else ctx.Error("expected a whole number (enum), got " + JsonKind(j));
+    int n = 0;
+    if (j.is_number_integer() && WholeNumber(j, n)) v = static_cast<T>(n);
+    else ctx.Error("expected a whole number (enum), got " + (j.is_number() ? j.dump() : JsonKind(j)));
   }
   static std::string Name() { return "enum"; }
 };

@@ -93,8 +93,9 @@ void Codec<Event>::Load(Event& e, const json& j, LoadContext& ctx) {
       const json& a = b["arg"];
       out.hasArg = true;
       if (a.is_boolean()) out.arg = Value(a.get<bool>());
-      else if (a.is_number_integer()) out.arg = Value(a.get<int>());
-      else if (a.is_number()) out.arg = Value(a.get<float>());
+      else if (int n = 0; a.is_number_integer() && WholeNumber(a, n)) out.arg = Value(n);
+      else if (float f = 0; a.is_number() && FiniteNumber(a, f)) out.arg = Value(f);
+      else if (a.is_number()) ctx.Error("arg: number " + a.dump() + " is out of range");
       else if (a.is_string()) out.arg = Value(a.get<std::string>());
       else if (a.is_object()) {
         // An object reference argument.

@@ -1,6 +1,8 @@
 #pragma once
 // A named thing in a scene: tag, layer, own active flag, a Transform and the components on it.
 // Owned by its scene. Destroy() removes it at the end of the frame, children with it.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,30 @@
 namespace eng {
 
 class Scene;
+
+namespace detail {
+// Component look-ups by the registry's type id. Every component carries the registry entry of its
+// exact class (AddComponent makes one for unregistered classes too), so whether it is a T is
+// the same answer for every component of that entry: dynamic_cast decides it once per (entry, T)
+// and a table keeps it. Components without an entry, and entries past the table, are cast each time.
+template <class T> struct ComponentTypeTable {
+  static constexpr uint32_t kSlots = 1024;
+  enum : uint8_t { kUnknown = 0, kIsA = 1, kNot = 2 };
+  inline static std::atomic<uint8_t> known[kSlots]{};
+};
+template <class T> T* ComponentAs(Component* c) {
+  const TypeInfo* t = c->type();
+  if (!t || t->index >= ComponentTypeTable<T>::kSlots) return dynamic_cast<T*>(c);
+  std::atomic<uint8_t>& slot = ComponentTypeTable<T>::known[t->index];
+  const uint8_t k = slot.load(std::memory_order_relaxed);
+  if (k == ComponentTypeTable<T>::kNot) return nullptr;
+  if constexpr (std::is_base_of_v<Component, T>)
+    if (k == ComponentTypeTable<T>::kIsA) return static_cast<T*>(c);
+  T* p = dynamic_cast<T*>(c);
+  slot.store(p ? ComponentTypeTable<T>::kIsA : ComponentTypeTable<T>::kNot, std::memory_order_relaxed);
+  return p;
+}
+}  // namespace detail
 
 class GameObject : public Object {
  public:
@@ -41,12 +67,12 @@ class GameObject : public Object {
 
   template <class T> T* GetComponent() const {
     for (auto& c : components_)
-      if (auto p = dynamic_cast<T*>(c.get())) return p;
+      if (auto p = detail::ComponentAs<T>(c.get())) return p;
     return nullptr;
   }
   template <class T> void GetComponents(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+      if (auto p = detail::ComponentAs<T>(c.get())) out.push_back(p);
   }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> v;
@@ -138,7 +164,7 @@ namespace detail {
 template <class T, class F> bool WalkChildren(const GameObject* go, bool includeInactive, F&& f) {
   if (!includeInactive && !go->activeInHierarchy()) return false;
   for (auto& c : go->components())
-    if (auto p = dynamic_cast<T*>(c.get()))
+    if (auto p = ComponentAs<T>(c.get()))
       if (f(p)) return true;
   for (Transform* ch : go->transform()->children())
     if (WalkChildren<T>(ch->gameObject(), includeInactive, f)) return true;

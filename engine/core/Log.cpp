@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <charconv>
@@ -13,11 +14,15 @@ namespace {
 struct LogState {
   std::mutex m;  // one service continuation writes from a worker thread
   std::deque<std::string> lines;
-  bool echo = true;
+  bool echo = true;       // every line (tests and benchmarks turn it off)
+  bool debugEcho = true;  // debug lines only: warnings and errors are printed whatever this says
+  // Standard error, so a program's own output on standard output stays clean.
+  spdlog::logger out{"game", std::make_shared<spdlog::sinks::stderr_color_sink_st>()};
 };
+// Never destroyed: objects torn down during exit still log, after function-local statics are gone.
 LogState& State() {
-  static LogState s;
-  return s;
+  static LogState* s = new LogState;
+  return *s;
 }
 constexpr size_t kMaxCaptured = 10000;
 }  // namespace
@@ -41,9 +46,11 @@ void Write(LogLevel level, std::string line) {
   std::lock_guard lock(s.m);
   if (s.echo) {
     switch (level) {
-      case LogLevel::Info: spdlog::info("{}", line); break;
-      case LogLevel::Warning: spdlog::warn("{}", line); break;
-      case LogLevel::Error: spdlog::error("{}", line); break;
+      case LogLevel::Info:
+        if (s.debugEcho) s.out.info("{}", line);
+        break;
+      case LogLevel::Warning: s.out.warn("{}", line); break;
+      case LogLevel::Error: s.out.error("{}", line); break;
     }
   }
   s.lines.push_back(std::move(line));
@@ -70,6 +77,11 @@ bool LogContains(std::string_view text) {
 void SetLogEcho(bool echo) {
   std::lock_guard lock(State().m);
   State().echo = echo;
+}
+
+void SetDebugEcho(bool echo) {
+  std::lock_guard lock(State().m);
+  State().debugEcho = echo;
 }
 
 }  // namespace eng

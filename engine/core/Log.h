@@ -2,7 +2,8 @@
 // The platform log. Game code writes debug lines with eng::Debug::Log(a, b, c): the arguments are
 // converted with eng::ToString and joined with nothing in between, so
 //   Debug::Log("remoteconfig ad_win_and_next ", flag)   ->  "remoteconfig ad_win_and_next True"
-// Lines go to spdlog (stderr) and into a capture buffer the headless runner and tests read.
+// Lines go to standard error (through spdlog) and into a capture buffer the headless runner and
+// tests read.
 #include <concepts>
 #include <string>
 #include <string_view>
@@ -54,5 +55,8 @@ std::vector<std::string> TakeLogLines();
 bool LogContains(std::string_view text);
 // Quiet mode: lines are captured but not printed (tests, benchmarks).
 void SetLogEcho(bool echo);
+// The game's own switch (the boot scene's "debugger"): turns the printing of debug lines on or
+// off. Warnings and errors always reach standard error, so a broken scene never fails silently.
+void SetDebugEcho(bool echo);
 
 }  // namespace eng

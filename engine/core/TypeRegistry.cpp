@@ -61,6 +61,7 @@ TypeInfo& TypeRegistry::Create(std::string name, std::type_index t) {
   info->name = std::move(name);
   info->type = t;
   TypeInfo* raw = info.get();
+  raw->index = uint32_t(r.types.size());
   if (r.byName.count(raw->name)) Debug::LogError("Type registered twice under the name ", raw->name);
   r.byName[raw->name] = raw;
   r.byType[t] = raw;
@@ -167,8 +168,7 @@ namespace detail {
 bool ReadFloats(const json& j, float* out, size_t minN, size_t maxN, size_t& n) {
   if (!j.is_array() || j.size() < minN || j.size() > maxN) return false;
   for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) return false;
-    out[i] = j[i].get<float>();
+    if (!FiniteNumber(j[i], out[i])) return false;
   }
   n = j.size();
   return true;

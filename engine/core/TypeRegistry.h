@@ -49,6 +49,7 @@ struct TypeInfo {
   const TypeInfo* base = nullptr;
   bool isComponent = false;
   bool isTransform = false;
+  uint32_t index = 0;  // dense, in registration order: a key for per-type tables
   uint32_t callbackMask = 0;
   std::function<std::unique_ptr<Component>()> createComponent;
   // For plain structs and assets: construct a default instance.

@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/SphereOverlap.h"
 #include "engine/physics/Terrain.h"
 
 namespace eng::physics_detail {
@@ -46,6 +47,7 @@ struct PairEntry {
 struct World {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
+  SphereOverlapTests sphereOverlaps{dispatcher, config};  // wheel probes in trigger zones
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};

@@ -85,6 +85,11 @@ float Peak(const WheelFrictionCurve& c, float slip) {
 
 float Finite(float v, float fallback = 0.f) { return std::isfinite(v) ? v : fallback; }
 
+// Ground more than 60 degrees off the wheel's up gives no contact, and the force fades out from
+// 45 degrees: a truck on its side is not pushed along the ground by its own springs.
+constexpr float kCosFullContact = 0.70710678f;  // cos 45
+constexpr float kCosNoContact = 0.5f;           // cos 60
+
 }  // namespace
 
 void ComputeSprungMasses(Body& b, Vec3 gravity) {
@@ -155,6 +160,15 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     world->rayTest(from, to, ray);
     w->grounded = ray.hasHit();
     w->ground = nullptr;
+    Vec3 normal = up;
+    float share = 1.f;  // of the suspension force the ground can take at this angle
+    if (w->grounded) {
+      normal = V(ray.m_hitNormalWorld).normalized();
+      if (normal.sqrMagnitude() < 0.5f) normal = up;
+      const float facing = Vec3::Dot(normal, up);
+      if (facing < kCosNoContact) w->grounded = false;  // a wall or the ground beside a wheel on its side
+      else share = std::clamp((facing - kCosNoContact) / (kCosFullContact - kCosNoContact), 0.f, 1.f);
+    }
     if (!w->grounded) {
       w->compression = 0.f;
       w->centerWorld = c - up * d;
@@ -169,8 +183,6 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
       w->compression = x;
       w->centerWorld = c - up * ext;
       Vec3 point = V(ray.m_hitPointWorld);
-      Vec3 normal = V(ray.m_hitNormalWorld).normalized();
-      if (normal.sqrMagnitude() < 0.5f) normal = up;
       const btRigidBody* grb = btRigidBody::upcast(ray.m_collisionObject);
       if (grb && !grb->isStaticObject()) w->ground = const_cast<btRigidBody*>(grb);
       btVector3 vp = rb->getVelocityInLocalPoint(BT(point) - com);
@@ -185,7 +197,7 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
         float kb = std::max(10.f * k, 100.f * w->sprungMass * g / r);
         F += kb * pen + 2.f * cd * std::max(xdot, 0.f);
       }
-      F = std::clamp(Finite(F), 0.f, M * g * 20.f + 1e4f);
+      F = std::clamp(Finite(F) * share, 0.f, M * g * 20.f + 1e4f);
       w->load = F;
       w->forcePoint = point + up * Finite(wc->forceAppPointDistance);
       if (push) rb->applyForce(BT(up * F), BT(w->forcePoint) - com);

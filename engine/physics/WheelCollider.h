@@ -16,7 +16,10 @@
 //   carries at rest, worked out from where the wheels sit around the body's centre of mass, so a
 //   body resting on its wheels settles with each at x_t; any further load L (N) on the wheel
 //   compresses it by L / spring more. Below full compression a stiff bump stop takes over.
-//   `force` in the ground hit is this F, and it is the tyre's load.
+//   `force` in the ground hit is this F, and it is the tyre's load. The ground must face the
+//   wheel: a hit whose normal is more than 60 degrees off the wheel's up counts as no contact (the
+//   wheel hangs, ungrounded), and between 45 and 60 degrees F fades linearly to 0, so a body lying
+//   on its side is not pushed along the ground by its own wheels.
 //
 // Tyre: contact frame at the hit: normal n; forwardDir = the wheel's rolling direction (object
 //   forward turned by steerAngle about the object's up, positive steers right) flattened onto the

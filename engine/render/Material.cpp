@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/LiveAssets.h"
+#include "engine/render/ModelAssets.h"
 #include "engine/res/Resources.h"
 
 namespace eng {
@@ -174,6 +175,9 @@ std::shared_ptr<Material> Material::Load(const std::string& name) {
       return nullptr;
     }
     m = std::make_shared<Material>(s);
+  } else if (res::IsModelRef(name)) {
+    m = MaterialFromModel(name);
+    if (!m) return nullptr;
   } else {
     m = detail::LoadAssetFile<Material>(name);
     if (!m) return nullptr;

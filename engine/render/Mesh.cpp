@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/GLBackend.h"
 #include "engine/render/LiveAssets.h"
+#include "engine/render/ModelAssets.h"
 #include "engine/res/Resources.h"
 
 namespace eng {
@@ -352,6 +353,9 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
   else if (name.rfind("builtin:", 0) == 0) {
     Debug::LogError("mesh \"", name, "\": no such built-in mesh");
     return nullptr;
+  } else if (res::IsModelRef(name)) {
+    m = MeshFromModel(name);
+    if (!m) return nullptr;
   } else {
     m = detail::LoadAssetFile<Mesh>(name);
     if (!m) return nullptr;

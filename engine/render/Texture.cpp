@@ -200,8 +200,13 @@ std::shared_ptr<Texture> Texture::Load(const std::string& name) {
       return nullptr;
     }
   } else {
-    std::string path = Resources::PathOf("textures/" + name + ".png");
-    SDL_Surface* raw = IMG_Load(path.c_str());
+    std::string path = Resources::PathOf("textures/" + name + ".png"), why;
+    SDL_Surface* raw = Resources::CheckDataFile(path, why) ? IMG_Load(path.c_str()) : nullptr;
+    if (!raw && !why.empty()) {
+      Debug::LogError("texture \"", name, "\": cannot read ", why);
+      cache[name] = nullptr;
+      return nullptr;
+    }
     if (!raw) {
       Debug::LogError("texture \"", name, "\": cannot read ", path, ": ", IMG_GetError());
       cache[name] = nullptr;

@@ -1,6 +1,10 @@
 #include "engine/res/Resources.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,15 +49,48 @@ const std::string& DataDir() {
 }
 std::string PathOf(std::string_view rel) { return (fs::path(DataDir()) / std::string(rel)).string(); }
 
+bool CheckDataFile(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = path + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = path + ": is not a regular file; refused";
+    return false;
+  }
+  if (static_cast<uintmax_t>(st.st_size) > kMaxDataFileBytes) {
+    why = path + ": is " + std::to_string(st.st_size) + " bytes, over the " + std::to_string(kMaxDataFileBytes) +
+          " a data file may have; refused";
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::string> ReadText(std::string_view rel, bool quiet) {
-  std::ifstream in(PathOf(rel), std::ios::binary);
-  if (!in) {
-    if (!quiet) Debug::LogError("Cannot read ", PathOf(rel));
+  const std::string path = PathOf(rel);
+  std::string why;
+  if (!CheckDataFile(path, why)) {
+    const bool missing = why.size() > 12 && why.compare(why.size() - 12, 12, "no such file") == 0;
+    if (!quiet || !missing) Debug::LogError("Cannot read ", why);
     return std::nullopt;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (!quiet) Debug::LogError("Cannot read ", path);
+    return std::nullopt;
+  }
+  // Read to the limit and one byte past it: a file that grew since the check is still bounded.
+  std::string text;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxDataFileBytes) {
+      Debug::LogError("Cannot read ", path, ": grew past the ", kMaxDataFileBytes, " bytes a data file may have; refused");
+      return std::nullopt;
+    }
+  }
+  return text;
 }
 
 void ClearCache() {
@@ -61,6 +98,30 @@ void ClearCache() {
   ++S().generation;
 }
 unsigned DataGeneration() { return S().generation; }
+
+namespace {
+// Where the text first nests arrays and objects deeper than the limit (strings skipped), or npos.
+// The parser itself keeps its own stack on the heap, but everything that walks a document
+// afterwards (the loaders, dump, copies) recurses, so a bound belongs in front of them all.
+size_t DeeperThan(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+}  // namespace
 
 std::optional<json> ParseJson(const std::string& text, const std::string& file, std::string& error) {
   auto place = [&](size_t pos) {
@@ -75,6 +136,10 @@ std::optional<json> ParseJson(const std::string& text, const std::string& file, 
     }
     return file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": ";
   };
+  if (size_t at = DeeperThan(text, kMaxJsonNesting); at != std::string::npos) {
+    error = place(at) + "nested deeper than " + std::to_string(kMaxJsonNesting) + " levels; refused";
+    return std::nullopt;
+  }
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {

@@ -1,11 +1,14 @@
 #include "engine/res/SceneFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/res/ModelFile.h"
 #include "engine/res/Resources.h"
 
 namespace eng::res {
@@ -54,7 +57,12 @@ const std::vector<BuildEntry>& BuildTable() {
       Debug::LogError(where, "expected {\"index\": n, \"name\": \"...\", \"file\": \"...\"}");
       continue;
     }
-    t.entries.push_back({s["index"].get<int>(), s["name"].get<std::string>(), s["file"].get<std::string>()});
+    int index = -1;
+    if (!WholeNumber(s["index"], index) || index < 0) {
+      Debug::LogError(where, "index: expected a whole number from 0 to ", std::numeric_limits<int>::max());
+      continue;
+    }
+    t.entries.push_back({index, s["name"].get<std::string>(), s["file"].get<std::string>()});
   }
   return t.entries;
 }
@@ -109,8 +117,8 @@ struct FileScope {
   GameObject* Resolve(const json& j) const {
     if (j.is_string()) return FindInRoots(j.get<std::string>());
     if (!j.is_object()) return nullptr;
-    if (j.contains("id") && j["id"].is_number_integer()) {
-      auto it = ids.find(j["id"].get<int>());
+    if (int id = 0; j.contains("id") && j["id"].is_number_integer() && WholeNumber(j["id"], id)) {
+      auto it = ids.find(id);
       return it == ids.end() ? nullptr : it->second;
     }
     if (j.contains("handle") && j["handle"].is_array() && j["handle"].size() == 2 &&
@@ -124,6 +132,34 @@ struct FileScope {
     if (j.contains("path") && j["path"].is_string()) return FindInRoots(j["path"].get<std::string>());
     return nullptr;
   }
+};
+
+// A real scene nests a few dozen levels; past this a file is refused, as building (and later
+// destroying and copying) the tree recurses once per level.
+constexpr int kMaxObjectDepth = 256;
+
+// What is being built right now, across the nested file scopes of prefab instances: the tree
+// depth and the chain of prefabs, outermost first. Never destroyed: an object destroyed during
+// exit may still build (a pool refilling), after function-local statics are gone.
+struct BuildStack {
+  int depth = 0;
+  std::vector<std::string> prefabs;
+};
+BuildStack& Building() {
+  static BuildStack* s = new BuildStack;
+  return *s;
+}
+struct DepthGuard {
+  DepthGuard() { ++Building().depth; }
+  ~DepthGuard() { --Building().depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+struct PrefabGuard {
+  explicit PrefabGuard(const std::string& p) { Building().prefabs.push_back(p); }
+  ~PrefabGuard() { Building().prefabs.pop_back(); }
+  PrefabGuard(const PrefabGuard&) = delete;
+  PrefabGuard& operator=(const PrefabGuard&) = delete;
 };
 
 struct PrefabCache {
@@ -182,8 +218,8 @@ void ReadHeader(const json& node, GameObject* go, LoadContext& ctx) {
     else ctx.Error("tag: expected a string");
   }
   if (node.contains("layer")) {
-    if (node["layer"].is_number_integer() && node["layer"].get<int>() >= 0 && node["layer"].get<int>() < 32)
-      go->layer = node["layer"].get<int>();
+    if (int layer = -1; node["layer"].is_number_integer() && WholeNumber(node["layer"], layer) && layer >= 0 && layer < 32)
+      go->layer = layer;
     else ctx.Error("layer: expected a whole number from 0 to 31");
   }
   if (node.contains("active")) {
@@ -225,6 +261,14 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
     return nullptr;
   }
   std::string prefab = node["prefab"].get<std::string>();
+  auto& chain = Building().prefabs;
+  if (std::find(chain.begin(), chain.end(), prefab) != chain.end()) {
+    std::string names;
+    for (auto it = std::find(chain.begin(), chain.end(), prefab); it != chain.end(); ++it) names += *it + " -> ";
+    ctx.Error("prefab cycle: " + names + prefab + "; the instance is refused");
+    return nullptr;
+  }
+  PrefabGuard inChain(prefab);
   std::string err;
   const json* doc = LoadPrefabDoc(prefab, err);
   if (!doc) {
@@ -253,7 +297,7 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
   ReadHeader(node, root, ctx);
   ReadPose(node, root->transform(), ctx);
   if (node.contains("id")) {
-    if (node["id"].is_number_integer()) scope.ids[node["id"].get<int>()] = root;
+    if (int id = 0; node["id"].is_number_integer() && WholeNumber(node["id"], id)) scope.ids[id] = root;
     else ctx.Error("id: expected a whole number");
   }
   if (node.contains("set")) {
@@ -298,11 +342,71 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
   return root;
 }
 
+// One node of a model and its subtree as objects under parent: the node's pose, and its mesh drawn
+// by a MeshFilter and MeshRenderer that name it ("models/Truck#Cab"). A mesh whose primitives have
+// different materials gets a child object per primitive ("Cab@1"), as a renderer draws one.
+void BuildModelNode(const ModelFile& model, const std::string& path, int index, Transform* parent, Scene& scene,
+                    LoadContext& ctx) {
+  const ModelNode& n = model.nodes[static_cast<size_t>(index)];
+  const bool unique = !n.name.empty() && model.FindNode(n.name) == index;
+  const std::string ref = path + "#" + (unique ? n.name : "[" + std::to_string(index) + "]");
+  GameObject* go = GameObject::Create(n.name.empty() ? "Node" + std::to_string(index) : n.name, &scene);
+  go->transform()->SetParent(parent, false);
+  go->transform()->SetLocalPosition(n.translation);
+  go->transform()->SetLocalRotation(n.rotation);
+  go->transform()->SetLocalScale(n.scale);
+  auto draw = [&](GameObject* on, const std::string& meshRef) {
+    const TypeInfo* filter = TypeRegistry::Find("MeshFilter");
+    const TypeInfo* renderer = TypeRegistry::Find("MeshRenderer");
+    if (!filter || !renderer) {
+      ctx.Error("model " + path + ": no renderer types to draw it with");
+      return;
+    }
+    if (Component* c = on->AddComponent(*filter)) LoadComponentFields(c, *filter, json{{"mesh", meshRef}}, ctx);
+    if (Component* c = on->AddComponent(*renderer))
+      LoadComponentFields(c, *renderer, json{{"materials", json::array({meshRef})}}, ctx);
+  };
+  if (n.mesh >= 0) {
+    const auto& prims = model.meshes[static_cast<size_t>(n.mesh)].primitives;
+    bool oneMaterial = true;
+    for (const ModelPrimitive& p : prims) oneMaterial &= p.material == prims.front().material;
+    if (oneMaterial) {
+      draw(go, ref);
+    } else {
+      for (size_t k = 0; k < prims.size(); ++k) {
+        GameObject* part = GameObject::Create(go->name + "@" + std::to_string(k), &scene);
+        part->transform()->SetParent(go->transform(), false);
+        draw(part, ref + "@" + std::to_string(k));
+      }
+    }
+  }
+  for (int c : n.children) BuildModelNode(model, path, c, go->transform(), scene, ctx);
+}
+
+void BuildModel(const json& j, GameObject* go, Scene& scene, LoadContext& ctx) {
+  if (!j.is_string() || !IsModelRef(j.get<std::string>()) || j.get<std::string>().find('#') != std::string::npos) {
+    ctx.Error("model: expected a model path such as \"models/Spruce\"");
+    return;
+  }
+  std::string err;
+  auto model = LoadModel(j.get<std::string>(), err);
+  if (!model) {
+    ctx.Error("model: " + err);
+    return;
+  }
+  for (int r : model->roots) BuildModelNode(*model, j.get<std::string>(), r, go->transform(), scene, ctx);
+}
+
 GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileScope& scope,
                       const std::string& parentPath) {
   LoadContext& ctx = scope.ctx;
   if (!node.is_object()) {
     ctx.Error("expected an object, got " + JsonKind(node));
+    return nullptr;
+  }
+  DepthGuard deeper;
+  if (Building().depth > kMaxObjectDepth) {
+    ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels; refused");
     return nullptr;
   }
   GameObject* go = nullptr;
@@ -323,15 +427,16 @@ GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileSco
   if (parent) go->transform()->SetParent(parent, false);
   else scope.roots.push_back(go);
   static const std::set<std::string> known{"name", "tag", "layer", "active", "id", "position",
-                                           "rotation", "scale", "components", "children"};
+                                           "rotation", "scale", "components", "children", "model"};
   for (auto it = node.begin(); it != node.end(); ++it)
     if (!known.count(it.key())) ctx.Error("unknown key '" + it.key() + "'");
   ReadHeader(node, go, ctx);
   ReadPose(node, go->transform(), ctx);
   if (node.contains("id")) {
-    if (!node["id"].is_number_integer()) ctx.Error("id: expected a whole number");
-    else if (!scope.ids.emplace(node["id"].get<int>(), go).second)
-      ctx.Error("id " + std::to_string(node["id"].get<int>()) + " is used twice");
+    int id = 0;
+    if (!node["id"].is_number_integer() || !WholeNumber(node["id"], id)) ctx.Error("id: expected a whole number");
+    else if (!scope.ids.emplace(id, go).second)
+      ctx.Error("id " + std::to_string(id) + " is used twice");
   }
   if (node.contains("components")) {
     const json& comps = node["components"];
@@ -370,6 +475,7 @@ GameObject* BuildNode(const json& node, Transform* parent, Scene& scene, FileSco
     else
       for (const json& k : kids) BuildNode(k, go->transform(), scene, scope, path);
   }
+  if (node.contains("model")) BuildModel(node["model"], go, scene, ctx);
   ctx.where = outer;
   return go;
 }

@@ -9,7 +9,9 @@
 //     "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees) , "scale": [x, y, z],
 //     "components": [ { "type": "GameEngine", "enabled": true, "<field>": <value>, ... } ],
 //       (a field named "type" or "enabled" itself goes in a nested "fields": { "type": 3 })
-//     "children": [ <object>, ... ] }
+//     "children": [ <object>, ... ],
+//     "model": "models/Spruce" }  (optional: the model's node tree as children after the listed
+//       ones, each node drawing its own mesh; see engine/res/ModelFile.h)
 // Prefab instance (in place of an object):
 //   { "prefab": "prefabs/Truck", "name": "Truck", "position": [...], "rotation": [...],
 //     "set": [ { "path": "Body/Wheel1", "component": "WheelCollider", "field": "radius", "value": 0.6 } ] }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/res/Resources.h"
 #include "engine/services/ServiceSettings.h"
 
 namespace eng::services {
@@ -55,9 +56,15 @@ std::string DesktopInstallations::IdOnWorker() {
     if (!id_.empty()) return id_;
   }
   std::string id;
-  if (!idPath_.empty()) {
+  std::string why;
+  if (!idPath_.empty() && std::filesystem::exists(idPath_) && !Resources::CheckDataFile(idPath_, why))
+    Debug::LogWarning("installations: ", why, "; a new id is made");
+  else if (!idPath_.empty()) {
+    // One short line; a bounded read, whatever the file holds.
+    char line[128] = {};
     std::ifstream in(idPath_);
-    std::getline(in, id);
+    in.getline(line, sizeof line);
+    id = line;
     if (!id.empty() && !IsIdForm(id)) id.clear();  // damaged file: a new installation
   }
   if (id.empty()) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/res/Resources.h"
 
 namespace eng::services {
 namespace {
@@ -174,9 +175,18 @@ ConfigInfo DesktopRemoteConfig::Info() const {
 
 void DesktopRemoteConfig::LoadStore() {
   if (settings_.storePath.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(settings_.storePath, ec)) return;  // first run
+  std::string why;
+  if (!Resources::CheckDataFile(settings_.storePath, why)) {
+    Debug::LogWarning("remote config: stored values: ", why, "; ignored");
+    return;
+  }
   std::ifstream in(settings_.storePath, std::ios::binary);
-  if (!in) return;  // first run
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) return;
+  std::string text(settings_.maxBytes * 2 + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > settings_.maxBytes * 2) {
     Debug::LogWarning("remote config: stored values in ", settings_.storePath, " are too large; ignored");
     return;

@@ -30,7 +30,11 @@ std::unordered_map<std::string, std::weak_ptr<Font>>& Cache() {
 
 bool IsFile(const std::string& p) {
   std::error_code ec;
-  return !p.empty() && std::filesystem::is_regular_file(p, ec);
+  if (p.empty() || !std::filesystem::exists(p, ec)) return false;
+  std::string why;
+  if (Resources::CheckDataFile(p, why)) return true;
+  Debug::LogError("text: font ", why);
+  return false;
 }
 }  // namespace
 

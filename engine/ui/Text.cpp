@@ -82,7 +82,29 @@ void WrapParagraph(TTF_Font* f, const std::string& para, int maxWidth, std::vect
   out.push_back(line);
 }
 
+// Cuts a laid-out line to at most maxWidth raster pixels, on a character boundary (found by
+// halving over the boundaries: widths only grow with the prefix).
+void CutToWidth(TTF_Font* f, std::string& line, int maxWidth) {
+  std::vector<size_t> ends;  // byte offset after each character
+  for (size_t i = 1; i <= line.size(); ++i)
+    if (i == line.size() || (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ends.push_back(i);
+  size_t lo = 0, hi = ends.size();  // characters kept: lo fits, more than hi does not
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (Measure(f, line.substr(0, ends[mid - 1])) <= maxWidth) lo = mid;
+    else hi = mid - 1;
+  }
+  line.resize(lo == 0 ? 0 : ends[lo - 1]);
+}
+
 }  // namespace
+
+size_t Utf8Prefix(std::string_view s, size_t maxBytes) {
+  if (maxBytes >= s.size()) return s.size();
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
 
 Text::Text() : cache_(std::make_unique<Cache>()) {}
 Text::~Text() = default;
@@ -134,6 +156,12 @@ bool UpdateTextLayout(const Text& t, float rs) {
 
   std::string shown = t.displayedText();
   if (shown.empty()) return true;
+  const std::string where = t.gameObject() ? t.gameObject()->name : std::string("(unplaced)");
+  if (shown.size() > kMaxLaidOutTextBytes) {
+    Debug::LogWarning("text: label \"", where, "\" has ", shown.size(), " bytes; only the first ",
+                      kMaxLaidOutTextBytes, " are laid out");
+    shown.resize(Utf8Prefix(shown, kMaxLaidOutTextBytes));
+  }
   size_t start = 0;
   while (true) {
     size_t nl = shown.find('\n', start);
@@ -150,11 +178,27 @@ bool UpdateTextLayout(const Text& t, float rs) {
     while (fit < c.lines.size() && static_cast<int>(fit) * c.lineSkip + c.fontHeight <= boxH + 1) ++fit;
     c.lines.resize(fit);
   }
-  for (const std::string& l : c.lines) {
+  // The picture is at most kMaxTextRasterSide on each side: lines past its height are dropped and
+  // lines past its width cut.
+  const size_t maxLines = static_cast<size_t>(std::max(1, (kMaxTextRasterSide - c.fontHeight) / c.lineSkip + 1));
+  bool cut = false;
+  if (c.lines.size() > maxLines) {
+    c.lines.resize(maxLines);
+    cut = true;
+  }
+  for (std::string& l : c.lines) {
     int w = Measure(f, l);
+    if (w > kMaxTextRasterSide) {
+      CutToWidth(f, l, kMaxTextRasterSide);
+      w = Measure(f, l);
+      cut = true;
+    }
     c.lineWidths.push_back(w);
     c.blockWidth = std::max(c.blockWidth, w);
   }
+  if (cut)
+    Debug::LogWarning("text: label \"", where, "\" is cut to the ", kMaxTextRasterSide, "x", kMaxTextRasterSide,
+                      " pixels a label may rasterise");
   if (!c.lines.empty())
     c.blockHeight = static_cast<int>(c.lines.size() - 1) * c.lineSkip + c.fontHeight;
   return true;

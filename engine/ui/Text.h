@@ -3,6 +3,7 @@
 // only when the text, font, size, style, alignment, overflow modes, rect size or colour change.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/Font.h"
@@ -21,6 +22,13 @@ enum class FontStyle : int { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3
 enum class HorizontalWrapMode : int { Wrap = 0, Overflow = 1 };
 // Truncate: lines that do not fit the rect's height are dropped; Overflow: they show beyond it.
 enum class VerticalWrapMode : int { Truncate = 0, Overflow = 1 };
+
+// What one label lays out and rasterises at most: a longer text (a runaway table entry) is cut
+// with a warning rather than eating gigabytes and seconds. The picture's sides are capped too.
+inline constexpr size_t kMaxLaidOutTextBytes = 16384;
+inline constexpr int kMaxTextRasterSide = 4096;
+// The longest prefix of s of at most maxBytes that ends on a UTF-8 character boundary.
+size_t Utf8Prefix(std::string_view s, size_t maxBytes);
 
 class Text : public Graphic {
  public:

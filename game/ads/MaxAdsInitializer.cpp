@@ -107,8 +107,9 @@ void MaxAdsInitializer::Start() {
   else if (instance.get() != this) eng::Destroy(gameObject());
   eng::DontDestroyOnLoad(instance->gameObject());
 
-  // 2. The log switch for the whole application.
-  eng::SetLogEcho(debugger);
+  // 2. The log switch for the whole application: debug lines only; warnings and errors are
+  // always printed.
+  eng::SetDebugEcho(debugger);
 
   adsEnabled_ = CheckSettings();
   if (!adsEnabled_) return;

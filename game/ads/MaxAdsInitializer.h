@@ -16,7 +16,7 @@
 
 class MaxAdsInitializer : public eng::Component {
  public:
-  bool debugger = false;           // the engine's log output on/off for the whole run
+  bool debugger = false;           // the engine's debug lines on/off for the whole run (warnings and errors always print)
   std::string sdkKey;              // mediation SDK key: 86 of [A-Za-z0-9-]
   std::string maxBannerId;         // banner ad unit: 16 lower-case hex digits
   std::string maxInterstitialId;   // interstitial ad unit: 16 lower-case hex digits

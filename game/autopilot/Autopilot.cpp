@@ -118,6 +118,9 @@ class AutopilotSystem : public System {
   void Disable() {
     winch.Reset();
     Release();
+    // Switched on again later, it starts the course afresh (the engine may have been reset and
+    // the same stage loaded again, which SceneLoaded would not see while off).
+    stageKey = -1;
     enabled = false;
     status.clear();
   }
@@ -153,10 +156,13 @@ class AutopilotSystem : public System {
       if (!line->useWorldSpace)
         for (Vec3& v : pts) v = line->transform()->TransformPoint(v);
       course.Set(pts);
+      // Nothing of the last course carries over: awdUntil is a distance along the old course,
+      // and a run started again from the menu must drive exactly as the first one did.
       progress = 0.f;
       mode = Mode::Drive;
-      stuckTime = 0.f;
+      modeTime = stuckTime = backSteer = awdUntil = 0.f;
       stuckCount = 0;
+      winchForStuck = false;
       awdForTutorial = false;
       winch.Reset();
       Debug::Log("autopilot: stage ", ge->Stage, ", course of ", int(pts.size()), " points, ",

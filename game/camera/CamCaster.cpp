@@ -1,10 +1,30 @@
 #include "game/camera/CamCaster.h"
 
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "game/common/Tags.h"
 #include "game/ground/TreeMatChanger.h"
 
 using namespace eng;
+
+namespace {
+
+// The first thing along the look that the eye would stop at. A level tree is a trigger capsule
+// (the truck swaps it for a physical tree on contact, never bumps into it), so the look takes in
+// triggers: those of trees stop it, every other trigger (dialogue, stage and weather volumes, the
+// camera's own bump sphere) is invisible and looked through.
+bool FirstInSight(Vec3 from, Vec3 dir, RaycastHit& hit) {
+  for (const RaycastHit& h : Physics::RaycastAll(from, dir, Mathf::Infinity, Physics::DefaultRaycastLayers,
+                                                 QueryTriggerInteraction::Collide)) {
+    if (!h.transform || !h.collider) continue;
+    if (h.collider->isTrigger && !h.transform->gameObject()->CompareTag(game::tags::Tree)) continue;
+    hit = h;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void CamCaster::Start() {
   CheckTimer = 0.3f;
@@ -20,7 +40,7 @@ void CamCaster::Update() {
     // point on the same line is found too when nothing nearer is.
     const Vec3 dir = car->position() + car->forward() * 3.f - from;
     hit = RaycastHit{};
-    if (Physics::Raycast(from, dir, hit, Mathf::Infinity, ~(1 << Physics::IgnoreRaycastLayer)) && hit.transform) {
+    if (FirstInSight(from, dir, hit)) {
       GameObject* g = hit.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();

@@ -1,7 +1,8 @@
 #pragma once
 // The camera's tree look: three times a second a ray from the camera toward a point 3 m ahead of
 // the truck; a tree it hits is faded (TreeMatChanger) and moved to the ray-ignoring layer 2, so
-// the next looks pass through it until the fade hands it back to layer 0.
+// the next looks pass through it until the fade hands it back to layer 0. Level trees are trigger
+// capsules, so the look sees tree triggers and looks through every other trigger.
 #include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 

@@ -29,6 +29,13 @@ Transform* FindTransform(const char* name) {
   if (!g) Debug::LogWarning("Camer: no object named \"", name, "\"");
   return g ? g->transform() : nullptr;
 }
+// The truck that carries `t`: its nearest ancestor tagged "Player" (itself included), else the
+// root of its hierarchy.
+Transform* TruckAbove(Transform* t) {
+  for (Transform* p = t; p; p = p->parent())
+    if (p->gameObject()->CompareTag(game::tags::Player)) return p;
+  return t->root();
+}
 }  // namespace
 
 SmoothFollow* Camer::Follow() {
@@ -66,10 +73,12 @@ void Camer::Start() {
   // 6.
   ActiveSelector(0);
   // 7. The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
-  // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride.
+  // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride. It rides
+  // on the truck itself, not on the root above the head: the truck may still sit under a stage
+  // object here, which `CarFreer` unparents it from, and the anchor would stay behind with it.
   GameObject* spare = GameObject::Create("headyedek");
   if (Transform* head = DriverHead.get()) {
-    spare->transform()->SetParent(head->root(), true);
+    spare->transform()->SetParent(TruckAbove(head), true);
     spare->transform()->SetPosition(head->position() - Vec3::up() * 0.4f);
   } else if (GameObject* truck = GameObject::FindWithTag(game::tags::Player)) {
     Debug::Log("Camer: no driver head anchor; the head view rides above the truck");

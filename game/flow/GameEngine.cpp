@@ -9,6 +9,8 @@
 #include "engine/render/Texture.h"
 #include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/Tags.h"
@@ -109,6 +111,9 @@ void GameEngine::MakeGearHint() {
     eng::Debug::LogWarning("GameEngine: Handlegear, GearStartPos and GearEndPos are needed for the gear-lever hint");
     return;
   }
+  // The user interface is laid out on demand: before its first layout every control still sits at
+  // the origin, and the hint would start from there instead of from GearStartPos.
+  if (auto* ui = eng::UISystem::Get()) ui->LayoutAll();
   eng::GameObject* hint = eng::Instantiate(Handlegear.get(), eng::Vec3::zero(), eng::Quat::Identity());
   if (!hint) return;
   if (auto* slide = hint->GetComponent<ImlecKaydirici>()) {
@@ -117,6 +122,9 @@ void GameEngine::MakeGearHint() {
   }
   hint->transform()->SetParent(GearEndPos->parent(), true);
   hint->transform()->SetLocalScale({6.860817f, 0.7632764f, 3.03127f});
+  // A fresh copy keeps its template's anchored position until it is laid out once; laid out in its
+  // new parent now, the position written next is the one the layout keeps.
+  if (auto* rt = dynamic_cast<eng::RectTransform*>(hint->transform())) rt->SyncLayout(false);
   hint->transform()->SetPosition(GearStartPos->position());
   eng::GameObject* truck = eng::GameObject::FindWithTag(game::tags::Player);
   auto* car = truck ? truck->GetComponent<TRK_CarControllerV3>() : nullptr;
@@ -191,14 +199,9 @@ void GameEngine::FinishStage() {
   Show(reloadObj, false);
 
   LevelNo = SceneIndex() - 1;
-  if (Stage + 1 < MaxStage) {
-    // Never lowers: replaying an earlier stage keeps the stages already opened.
-    const std::string key = keys::LevelKey(LevelNo);
-    if (PlayerPrefs::GetInt(key) < Stage + 1) PlayerPrefs::SetInt(key, Stage + 1);
-  } else {
-    const std::string next = keys::LevelKey(LevelNo + 1);
-    if (!PlayerPrefs::HasKey(next)) PlayerPrefs::SetInt(next, 0);
-  }
+  // Never lowers: replaying an earlier stage keeps the stages already opened.
+  if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
+  else flow::OpenProgress(LevelNo + 1, 0);
   StartCoroutine(finwaitersingle());
 }
 
@@ -248,8 +251,11 @@ void GameEngine::MakeItDouble() {
 }
 
 eng::Routine GameEngine::finwaiter() {
+  // One collect per finish: a second tap would pay the reward again and extend the labels again.
+  if (collected_) co_return;
   int price = 0, reward = 0;
   if (!Reward(price, reward)) co_return;
+  collected_ = true;
   PlayerPrefs::SetInt(keys::Money, PlayerPrefs::GetInt(keys::Money) + reward);
   co_await eng::WaitForSecondsRealtime{0.5f};
   if (pricet) pricet->text = "+ " + std::to_string(price) + " " + pricet->text;

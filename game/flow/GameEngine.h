@@ -71,4 +71,6 @@ class GameEngine : public eng::Component {
   // The reward of the current stage; false (with a log line) when `prices` has no entry for it.
   bool Reward(int& price, int& reward) const;
   int SceneIndex() const;
+
+  bool collected_ = false;  // the reward tally has paid for this finish
 };

@@ -1,8 +1,11 @@
 #include "game/flow/GameSaver.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Terrain.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
@@ -47,6 +50,45 @@ bool UsableTrailerName(const std::string& name) {
   return false;
 }
 
+// A stored checkpoint is used only when it could have been taken in this level: the store may hold
+// NaN, infinities or values typed in by hand.
+constexpr float kMaxUnderGround = 1.5f;     // m a truck's origin may sit under the terrain (ruts, mud)
+constexpr float kMaxOverTerrain = 100.f;    // m over the terrain's top
+constexpr float kMaxTrailerOffset = 50.f;   // m from the truck (trailer poses are local to it)
+constexpr float kMaxAngle = 720.f;          // degrees; Euler angles are stored in 0..360
+
+std::string Describe(const char* name, float v) { return std::string(name) + "=" + eng::ToString(v); }
+
+// Why the truck's stored pose cannot be used, or "" when it can.
+std::string PoseFault(const eng::Vec3& p, const eng::Vec3& e) {
+  const float all[] = {p.x, p.y, p.z, e.x, e.y, e.z};
+  for (float v : all)
+    if (!std::isfinite(v)) return "a value is not a finite number";
+  if (std::fabs(e.x) > kMaxAngle || std::fabs(e.y) > kMaxAngle || std::fabs(e.z) > kMaxAngle)
+    return "an angle is out of range";
+  const auto& terrains = eng::Terrain::activeTerrains();
+  if (terrains.empty()) return std::fabs(p.x) > 1e5f || std::fabs(p.y) > 1e5f || std::fabs(p.z) > 1e5f ? "too far out" : "";
+  for (const eng::Terrain* t : terrains) {
+    const eng::Vec3 o = t->transform()->position();
+    if (p.x < o.x || p.x > o.x + t->size.x || p.z < o.z || p.z > o.z + t->size.z) continue;
+    const float ground = o.y + t->SampleHeight(p);
+    if (p.y < ground - kMaxUnderGround) return "under the ground (" + eng::ToString(ground) + " m there)";
+    if (p.y > o.y + t->size.y + kMaxOverTerrain) return "high over the terrain";
+    return "";
+  }
+  return "outside the level's terrain";
+}
+
+std::string TrailerFault(const eng::Vec3& p, const eng::Vec3& e) {
+  const float all[] = {p.x, p.y, p.z, e.x, e.y, e.z};
+  for (float v : all)
+    if (!std::isfinite(v)) return "a trailer value is not a finite number";
+  if (p.magnitude() > kMaxTrailerOffset) return "a trailer is far from the truck";
+  if (std::fabs(e.x) > kMaxAngle || std::fabs(e.y) > kMaxAngle || std::fabs(e.z) > kMaxAngle)
+    return "a trailer angle is out of range";
+  return "";
+}
+
 }  // namespace
 
 bool GameSaver::PitchQualifies(float pitch) {
@@ -74,28 +116,48 @@ void GameSaver::Start() {
 }
 
 void GameSaver::LoadPlayer() {
-  eng::Time::timeScale = 0.f;
-  if (Player) {
-    Player->SetPosition({PlayerPrefs::GetFloat(keys::PPX), PlayerPrefs::GetFloat(keys::PPY),
-                         PlayerPrefs::GetFloat(keys::PPZ)});
-    Player->SetLocalEulerAngles({PlayerPrefs::GetFloat(keys::PRX), PlayerPrefs::GetFloat(keys::PRY),
-                                 PlayerPrefs::GetFloat(keys::PRZ)});
-  }
+  const eng::Vec3 pos{PlayerPrefs::GetFloat(keys::PPX), PlayerPrefs::GetFloat(keys::PPY), PlayerPrefs::GetFloat(keys::PPZ)};
+  const eng::Vec3 ang{PlayerPrefs::GetFloat(keys::PRX), PlayerPrefs::GetFloat(keys::PRY), PlayerPrefs::GetFloat(keys::PRZ)};
+  struct TrailerPose {
+    eng::Transform* t;
+    eng::Vec3 p, e;
+  };
+  std::vector<TrailerPose> trailers;
+  std::string fault = Player ? PoseFault(pos, ang) : "";
   for (auto& trailer : myTrailers) {
-    if (!trailer) continue;
+    if (!trailer || !fault.empty()) continue;
     const std::string& name = trailer->gameObject()->name;
     // A trailer whose name was never stored keeps its pose from the scene.
     if (!PlayerPrefs::HasKey(name) || !UsableTrailerName(name)) continue;
     const int i = PlayerPrefs::GetInt(name);
-    eng::Transform* t = trailer->transform();
-    t->SetLocalPosition({PlayerPrefs::GetFloat(keys::With(keys::TPX, i)),
-                         PlayerPrefs::GetFloat(keys::With(keys::TPY, i)),
-                         PlayerPrefs::GetFloat(keys::With(keys::TPZ, i))});
-    t->SetLocalEulerAngles({PlayerPrefs::GetFloat(keys::With(keys::TRX, i)),
-                            PlayerPrefs::GetFloat(keys::With(keys::TRY, i)),
-                            PlayerPrefs::GetFloat(keys::With(keys::TRZ, i))});
+    TrailerPose tp{trailer->transform(),
+                   {PlayerPrefs::GetFloat(keys::With(keys::TPX, i)), PlayerPrefs::GetFloat(keys::With(keys::TPY, i)),
+                    PlayerPrefs::GetFloat(keys::With(keys::TPZ, i))},
+                   {PlayerPrefs::GetFloat(keys::With(keys::TRX, i)), PlayerPrefs::GetFloat(keys::With(keys::TRY, i)),
+                    PlayerPrefs::GetFloat(keys::With(keys::TRZ, i))}};
+    fault = TrailerFault(tp.p, tp.e);
+    if (!fault.empty()) fault = "trailer \"" + name + "\": " + fault;
+    trailers.push_back(tp);
   }
   PlayerPrefs::DeleteKey(keys::CheckPoint);
+  if (!fault.empty()) {
+    // Nothing of it is applied: the stage starts from its beginning, and the bad checkpoint is
+    // not offered again.
+    eng::Debug::LogError("GameSaver: the stored checkpoint is not usable (", fault, "; ", Describe("PPX", pos.x), " ",
+                         Describe("PPY", pos.y), " ", Describe("PPZ", pos.z), "); it is discarded and the stage "
+                         "starts from its beginning");
+    PlayerPrefs::DeleteKey(keys::PPX);
+    return;
+  }
+  eng::Time::timeScale = 0.f;
+  if (Player) {
+    Player->SetPosition(pos);
+    Player->SetLocalEulerAngles(ang);
+  }
+  for (const TrailerPose& tp : trailers) {
+    tp.t->SetLocalPosition(tp.p);
+    tp.t->SetLocalEulerAngles(tp.e);
+  }
   eng::Time::timeScale = 1.f;
 }
 

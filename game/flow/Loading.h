@@ -12,4 +12,7 @@ class Loading : public eng::Component {
   void Start() override;
   // Waits frames, not scaled time, so a load started from a paused level still completes.
   eng::Routine LoadYourAsyncScene();
+
+ private:
+  void BackToMenu(int failedTarget);
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/prefs/PrefStore.h"
+
 namespace flow {
 
 namespace {
@@ -29,6 +31,11 @@ bool IsStoreKeyName(std::string_view name) {
     if (name.size() > p.size() && name.substr(0, p.size()) == p && IsDecimalIndex(name.substr(p.size())))
       return true;
   return false;
+}
+
+void OpenProgress(int level, int stage) {
+  const std::string key = keys::LevelKey(level);
+  if (!eng::PlayerPrefs::HasKey(key) || eng::PlayerPrefs::GetInt(key) < stage) eng::PlayerPrefs::SetInt(key, stage);
 }
 
 }  // namespace flow

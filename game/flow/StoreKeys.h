@@ -57,4 +57,9 @@ namespace flow {
 // like this would overwrite or be overwritten by real progress or settings.
 bool IsStoreKeyName(std::string_view name);
 
+// Opens `stage` of `level` in the stored progress: writes "Level" + level = stage only when the
+// key is absent or holds less. Progress is never lowered, so replaying an early stage or a
+// tutorial keeps the stages already opened.
+void OpenProgress(int level, int stage);
+
 }  // namespace flow

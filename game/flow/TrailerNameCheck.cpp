@@ -9,9 +9,12 @@ namespace {
 
 constexpr int kMaxPrefabDepth = 8;  // a prefab that (indirectly) contains itself stops here
 
+constexpr int kMaxLevels = 256;
+
 struct Walker {
   const std::string& file;
   std::vector<std::string>& out;
+  int levels = 0;
 
   void Object(const nlohmann::json& o, const std::string& parentPath, const std::string* nameOverride, int depth) {
     if (!o.is_object()) return;
@@ -24,11 +27,15 @@ struct Walker {
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (o.contains("components") && o["components"].is_array())
       for (const auto& c : o["components"])
-        if (c.is_object() && c.value("type", "") == "TRK_TruckTrailer" && IsStoreKeyName(name))
+        if (c.is_object() && c.contains("type") && c["type"] == "TRK_TruckTrailer" && IsStoreKeyName(name))
           out.push_back(file + ": " + path + ": trailer named \"" + name +
                         "\" shares its name with a stored progress or settings key; the checkpoint skips it");
+    // Past the loader's own depth limit the file is refused by the loader anyway.
+    if (levels >= kMaxLevels) return;
+    ++levels;
     if (o.contains("children") && o["children"].is_array())
       for (const auto& ch : o["children"]) Object(ch, path, nullptr, depth);
+    --levels;
   }
 
   void Prefab(const std::string& prefab, const std::string& parentPath, const std::string& instanceName, int depth) {

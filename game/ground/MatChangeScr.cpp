@@ -7,6 +7,10 @@
 
 using namespace eng;
 
+namespace {
+constexpr int kBlendedQueue = 3000;  // drawn blended, after the opaque objects
+}  // namespace
+
 void MatChangeScr::Start() {
   Renderer* r = GetComponent<Renderer>();
   if (!r) {
@@ -16,6 +20,10 @@ void MatChangeScr::Start() {
   }
   StabilMaterial = r->material();
   TempMaterial = StabilMaterial;
+  if (StabilMaterial && !StabilMaterial->transparent()) {
+    TempMaterial = std::make_shared<Material>(*StabilMaterial);
+    TempMaterial->SetRenderQueue(kBlendedQueue);
+  }
   r->SetMaterial(TempMaterial);
   TS = 1.f;
   StartCoroutine(Restore());

@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "game/common/Tags.h"
+#include "game/ground/MudDrag.h"
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/ground/weather/WaterEffectEngine.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -96,15 +97,16 @@ void Step(TRK_WheelCollider& w) {
   if (w.forwardFrictionCurve.stiffness < 1.f) {
     // 1. Lumps.
     if (!w.Camur.empty()) w.Camurla();
-    // 2. Sink, as fast as the wheel turns.
-    wc->radius = Mathf::MoveTowards(wc->radius, w.MudRadius, dt * spin);
+    // 2. Sink, as fast as the wheel turns, but no faster than kMaxSinkSpeed: a wheel entering at
+    // speed would otherwise drop the truck into the mud within a tenth of a second.
+    wc->radius = Mathf::MoveTowards(wc->radius, w.MudRadius, dt * std::min(spin, kMaxSinkSpeed));
     // 3. Keep the splash alive.
     if (fx) fx->MudTimer = kSplashHold;
     // 4. Entering mud.
     if (!w.inmud) {
       w.inmud = true;
       if (fx) fx->Mud = fx->Muddy = true;
-      if (w.rigid) w.rigid->drag += DragShare(w);
+      MudDrag::Add(w.rigid.get(), DragShare(w));  // builds up on the body as the wheels plough in
     }
     // 5. Muddy tyre.
     BlendTyres(w, kMuddyBlend, dt * spin);
@@ -124,7 +126,7 @@ void Step(TRK_WheelCollider& w) {
     // 3. Leaving mud.
     if (w.inmud) {
       w.inmud = false;
-      if (w.rigid) w.rigid->drag -= DragShare(w);
+      MudDrag::Add(w.rigid.get(), -DragShare(w));
     }
     // 4. Sound fades out.
     if (sound) {

@@ -5,9 +5,10 @@
 // A wheel is in mud while the forward stiffness the last ground-friction pick left behind is below
 // 1. In mud a turning wheel sinks (its physics radius shrinks toward a third of its size, so the
 // truck settles), its tyre blends to the muddy texture, mud lumps grow ahead of it or stick to the
-// tyre, the truck gets extra drag once, the ground sound follows the wheel's speed and the screen
-// splash is kept alive. Everything that depends on turning scales with |rpm| / 80 per second, so a
-// wheel standing still neither sinks nor gets muddier. On firm ground each of these is undone:
+// tyre, the truck gets extra drag once (through MudDrag, which lets it build up), the ground sound
+// follows the wheel's speed and the screen splash is kept alive. Everything that depends on turning
+// scales with |rpm| / 80 per second (sinking at most kMaxSinkSpeed), so a wheel standing still
+// neither sinks nor gets muddier. On firm ground each of these is undone:
 // the radius comes back at one unit per second, the tyre cleans 60 times slower than it got muddy
 // (and only while turning), the drag share is taken off and the sound fades out.
 class TRK_WheelCollider;
@@ -19,6 +20,8 @@ inline constexpr float kSinkDivisor = 3.2f;
 // "_Blend" of a clean and of a fully muddy tyre.
 inline constexpr float kCleanBlend = 0.4f;
 inline constexpr float kMuddyBlend = 1.f;
+// Fastest sinking, m/s.
+inline constexpr float kMaxSinkSpeed = 0.25f;
 // Seconds the screen splash lasts after the last mud step.
 inline constexpr float kSplashHold = 5.f;
 

@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/common/Tags.h"
+#include "game/ground/MudDrag.h"
 #include "game/ground/VertexEditWater.h"
 #include "game/ground/VertexEditer.h"
 
@@ -40,7 +41,7 @@ void WheelMudder::LateUpdate() {
 }
 
 void WheelMudder::AddTruckDrag(float d) {
-  if (Rigidbody* rb = transform()->root()->gameObject()->GetComponent<Rigidbody>()) rb->drag += d;
+  if (Rigidbody* rb = transform()->root()->gameObject()->GetComponent<Rigidbody>()) MudDrag::Add(rb, d);
 }
 
 void WheelMudder::OnTriggerEnter(Collider* other) {

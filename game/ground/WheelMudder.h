@@ -2,8 +2,8 @@
 // Applies a wheel to the mud patch it drives in, or the truck body's box to the water it wades
 // in, at a fixed interval (`performance`, 0.3 s): that interval is what keeps the mesh work cheap.
 // Sits on each wheel object (body false) and on the truck body object (body true). Wheels find
-// their patch through the "Wheel" trigger volumes and add 0.25 linear drag to the truck while
-// inside one; the body finds its water through the "Water" volumes. An applicator keeps working
+// their patch through the "Wheel" trigger volumes and ask 0.25 linear drag of the truck (through
+// MudDrag) while inside one; the body finds its water through the "Water" volumes. An applicator keeps working
 // the last surface it entered, even after leaving it.
 #include "engine/core/GameObject.h"
 

@@ -35,6 +35,18 @@ void SetInteractable(const eng::Ref<eng::Dropdown>& d, bool on) {
   if (d) d->interactable = on;
 }
 
+// "Vlm" and "Vbr" act only on 1 (muted, vibrating); any other stored value (a 2 from an old or
+// edited store, say) works as 0. Shown as what it does and written back, so the drop-down and the
+// game agree and picking the other option is a change the drop-down reports.
+int StoredSwitch(const char* key) {
+  const int shown = PlayerPrefs::GetInt(key) == 1 ? 1 : 0;
+  if (PlayerPrefs::HasKey(key) && PlayerPrefs::GetInt(key) != shown) {
+    eng::Debug::LogWarning("Options: stored \"", key, "\" = ", PlayerPrefs::GetInt(key), " is not an option; kept as ", shown);
+    PlayerPrefs::SetInt(key, shown);
+  }
+  return shown;
+}
+
 }  // namespace
 
 void Options::Awake() {
@@ -46,8 +58,8 @@ void Options::Awake() {
   // switching on the stored method's toggle runs Methoder, which stores it again and tells the truck.
   if (sens) sens->value = PlayerPrefs::GetFloat(keys::Sens);
   if (quality) quality->value = eng::QualitySettings::GetQualityLevel();
-  if (volume) volume->value = PlayerPrefs::GetInt(keys::Vlm);
-  if (vibration) vibration->value = PlayerPrefs::GetInt(keys::Vbr);
+  if (volume) volume->value = StoredSwitch(keys::Vlm);
+  if (vibration) vibration->value = StoredSwitch(keys::Vbr);
   const int steer = PlayerPrefs::GetInt(keys::Steer);
   if (steer >= 0 && steer < static_cast<int>(Methods.size()) && Methods[steer])
     Methods[steer]->isOn = true;

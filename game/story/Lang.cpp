@@ -1,11 +1,14 @@
 #include "game/story/Lang.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <pugixml.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/res/Resources.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -17,11 +20,20 @@ bool IsBlank(const char* s) {
   return true;
 }
 
-// All text inside `node`, in document order, markup left out.
-void AppendInnerText(const pugi::xml_node& node, std::string& out) {
+// An entry holds a line or two; a longer one (a runaway paste) is cut here, with a log line.
+constexpr size_t kMaxEntryBytes = 4096;
+// Markup nests a level or two inside an entry; text nested deeper is left out.
+constexpr int kMaxMarkupDepth = 32;
+
+// All text inside `node`, in document order, markup left out. Stops once out is past the limit
+// (it is cut to the limit afterwards).
+void AppendInnerText(const pugi::xml_node& node, std::string& out, int depth = 0) {
+  if (depth > kMaxMarkupDepth) return;
   for (pugi::xml_node c : node.children()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-    else if (c.type() == pugi::node_element) AppendInnerText(c, out);
+    if (out.size() > kMaxEntryBytes) return;
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+      out.append(c.value(), std::min(std::strlen(c.value()), kMaxEntryBytes + 1 - out.size()));
+    else if (c.type() == pugi::node_element) AppendInnerText(c, out, depth + 1);
   }
 }
 
@@ -72,6 +84,11 @@ Lang::Load Lang::LoadFrom(const std::string& xmlText, const std::string& languag
     }
     std::string text;
     AppendInnerText(c, text);
+    if (text.size() > kMaxEntryBytes) {
+      text.resize(eng::Utf8Prefix(text, kMaxEntryBytes));
+      eng::Debug::LogWarning("lang: ", language, " entry \"", key.value(), "\" is longer than ", kMaxEntryBytes,
+                             " bytes; cut to ", text.size());
+    }
     if (!Strings.emplace(key.value(), std::move(text)).second) {
       eng::Debug::LogError("lang: ", language, " has the key \"", key.value(), "\" twice");
       Strings.clear();

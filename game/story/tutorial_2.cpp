@@ -1,5 +1,7 @@
 #include "game/story/tutorial_2.h"
 
+#include <utility>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/prefs/PrefStore.h"
@@ -32,6 +34,15 @@ using game::story::SetInteractable;
 void tutorial_2::Start() {
   SetInteractable(wrenchb.get(), false);
   SetInteractable(wrenchs.get(), false);
+  if (eng::Slider* s = wrenchs.get())
+    listener_ = s->onValueChanged.AddListener([this](const eng::Value& v) {
+      if (v.AsFloat() == 1.f) pulledToFull_ = true;
+    });
+}
+
+void tutorial_2::OnDestroy() {
+  if (eng::Slider* s = wrenchs.get(); s && listener_) s->onValueChanged.RemoveListener(listener_);
+  listener_ = 0;
 }
 
 void tutorial_2::OnTriggerEnter(eng::Collider* other) {
@@ -48,6 +59,7 @@ void tutorial_2::Update() {
   eng::GameObject* button = wrenchb ? wrenchb->gameObject() : nullptr;
 
   // Reached the volume but not winching yet: the button asks to be pressed.
+  const bool fullPower = (wrenchs && wrenchs->value() == 1.f) || std::exchange(pulledToFull_, false);
   if (once && !connected && !searching) {
     if (button && !button->GetComponent<buttondikkat>()) button->AddComponent<buttondikkat>();
     return;
@@ -61,9 +73,9 @@ void tutorial_2::Update() {
   }
   if (connected && !hooker) hooker = kaydirmaCagir();
   // Exactly full power: the slider's end, not a value close to it.
-  if (wrenchs && wrenchs->value() == 1.f) {
+  if (fullPower) {
     game::story::PulseGas();
-    eng::PlayerPrefs::SetInt(flow::keys::LevelKey(2), 0);
+    flow::OpenProgress(2, 0);  // opens level 2, never lowers what is open there
     if (auto* p = hooker.get()) eng::Destroy(p);
     hooker = nullptr;
     eng::Destroy(gameObject());

@@ -439,6 +439,10 @@ void TRK_CarControllerV3::Sounds() {
   }
   // The audio layer limits the volume to 1.
   if (brakeSound) brakeSound->volume = speed * brakeInput;
+  // The engine sound follows the revolutions every frame. The wheels update it too, but only
+  // when their motor torque changes: in neutral or park, or with the engine off, they leave it
+  // frozen at its last pitch, still playing.
+  ApplyEngineSound(0.f);
 }
 
 // ---- stock extras ------------------------------------------------------------------------------

@@ -178,6 +178,10 @@ TEST_F(RunnerTest, ScriptErrorsGiveTwoNamingTheLineAndStop) {
       {"expect prefs K\n", "line 2: expected expect <query> <op> <value>"},
       {"set Hand:SimProbe.label \"unclosed\n", "line 2: unclosed quote"},
       {"autopilot maybe\n", "line 2: expected autopilot <on|off>"},
+      // Past a float's range: strtod reads these as finite, a float field would hold infinity.
+      {"set Hand:SimProbe.offset (1e39, 0, 0)\n", "line 2: 1e39 is beyond a float's range"},
+      {"frames 10 1e39\n", "line 2: 1e39 is beyond a float's range"},
+      {"frames 1\nexpect Hand:SimProbe.speed < -4e38\n", "line 3: -4e38 is beyond a float's range"},
   };
   for (const Case& c : cases) {
     Outcome r = Probe(c.script);
@@ -319,18 +323,31 @@ TEST(RunnerOptionsTest, BadOptionsAreRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--seed", "x1"}, "--seed expects a whole number"},
-      {{"--data"}, "--data needs a value"},
-      {{"--frobnicate"}, "unknown option --frobnicate"},
-      {{"a.sim", "b.sim"}, "only one script"},
-      {{"/nonexistent/script.sim"}, "cannot read /nonexistent/script.sim"},
-      {{"--data", "/nonexistent/data"}, "data folder /nonexistent/data does not exist"},
+      {{"--seed", "x1"}, "--seed = x1"},
+      {{"--data"}, "--data: 1 required"},
+      {{"--frobnicate"}, "not expected: --frobnicate"},
+      {{"a.sim", "b.sim"}, "not expected: b.sim"},
+      {{"/nonexistent/script.sim"}, "/nonexistent/script.sim does not exist"},
+      {{"--data", "/nonexistent/data"}, "Directory does not exist: /nonexistent/data"},
+      // An empty store name would quietly mean the default store; an empty language, the platform's.
+      {{"--prefs", ""}, "--prefs: needs a value"},
+      {{"--lang", ""}, "--lang: needs a value"},
+      // A folder reads as an empty script that passes, /dev/zero as one endless line.
+      {{"/tmp"}, "/tmp is not a regular file"},
+      {{"/dev/zero"}, "/dev/zero is not a regular file"},
   };
   for (const Case& c : cases) {
     Outcome r = RunScript("", c.args);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 2) << c.args.front();
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST(RunnerOptionsTest, HelpListsEveryOptionAndExitsZero) {
+  Outcome r = RunScript("", {"--help"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* option : {"--data", "--prefs", "--seed", "--lang", "--verbose", "script"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing from\n" << r.out;
 }
 
 }  // namespace

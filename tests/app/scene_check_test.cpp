@@ -101,6 +101,26 @@ TEST_F(BrokenData, BuildTableFaults) {
   for (const char* f : faults) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\nin:\n" << r.out;
 }
 
+// Each of these once ended scene-check by a signal (stack overflow) or std::terminate.
+TEST_F(BrokenData, HostileFilesAreFaultsNotCrashes) {
+  Write("scenes/Menu.json", R"({ "objects": [ { "name": "Holder", "children": [ { "prefab": "prefabs/A" } ] } ] })");
+  Write("prefabs/A.json", R"({ "name": "A", "children": [ { "prefab": "prefabs/B" } ] })");
+  Write("prefabs/B.json", R"({ "name": "B", "children": [ { "prefab": "prefabs/A" } ] })");
+  Write("prefabs/Odd.json", R"({ "name": "Odd", "components": [ { "type": 5 } ] })");
+  std::string deep = "{ \"objects\": [ ";
+  for (int i = 0; i < 12000; ++i) deep += "{\"name\":\"n\",\"children\":[";
+  for (int i = 0; i < 12000; ++i) deep += "]}";
+  Write("scenes/Deep.json", deep + " ] }");
+  Result r = SceneCheck(dir_.string());
+  EXPECT_EQ(r.code, 2) << r.out.substr(0, 4000);
+  const char* faults[] = {
+      "prefabs/B.json: B: prefab cycle: prefabs/A -> prefabs/B -> prefabs/A",
+      "prefabs/Odd.json: Odd: components[0]: expected {\"type\": \"ComponentName\", ...}",
+      "scenes/Deep.json: line 1, column ",
+  };
+  for (const char* f : faults) EXPECT_NE(r.out.find(f), std::string::npos) << f << "\nin:\n" << r.out.substr(0, 4000);
+}
+
 TEST(SceneCheckTest, MissingFolderIsAnError) {
   Result r = SceneCheck("/nonexistent/data");
   EXPECT_EQ(r.code, 2);

@@ -325,3 +325,85 @@ TEST_F(BadFilesTest, GarbageStoreIsMovedAsideAndTheGameStartsAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string NestedChildren(int levels) {
+  std::string s = "{ \"objects\": [ ";
+  for (int i = 0; i < levels; ++i) s += "{\"name\":\"n\",\"children\":[";
+  for (int i = 0; i < levels; ++i) s += "]}";
+  return s + " ] }";
+}
+
+// Files a hostile tester made: each once crashed or ate the process (unbounded recursion, a
+// std::terminate, a read of /dev/zero). Each must be refused with the file and place named, in
+// the runner and in a game process alike.
+TEST_F(BadFilesTest, HostileScenesAreRefusedWithFileAndPlace) {
+  WriteBytes(data_ / "prefabs/LoopSelf.json", R"({ "name": "LoopSelf", "children": [ { "prefab": "prefabs/LoopSelf" } ] })");
+  WriteBytes(data_ / "prefabs/LoopA.json", R"({ "name": "A", "children": [ { "prefab": "prefabs/LoopB" } ] })");
+  WriteBytes(data_ / "prefabs/LoopB.json", R"({ "name": "B", "children": [ { "prefab": "prefabs/LoopA" } ] })");
+  struct Case {
+    const char* what;
+    std::string menu;  // scenes/Menu.json
+    std::string named;
+  } cases[] = {
+      {"prefab containing itself", R"({ "objects": [ { "prefab": "prefabs/LoopSelf" } ] })",
+       "prefabs/LoopSelf.json: LoopSelf: prefab cycle: prefabs/LoopSelf -> prefabs/LoopSelf"},
+      {"prefab cycle through another", R"({ "objects": [ { "name": "Holder", "children": [ { "prefab": "prefabs/LoopA" } ] } ] })",
+       "prefabs/LoopB.json: B: prefab cycle: prefabs/LoopA -> prefabs/LoopB -> prefabs/LoopA"},
+      {"12000 levels of children", NestedChildren(12000), "scenes/Menu.json: line 1, column "},
+      {"300 levels of children", NestedChildren(300), "objects nested deeper than 256 levels"},
+      {"a component type that is a number", R"({ "objects": [ { "name": "Odd", "components": [ { "type": 5 } ] } ] })",
+       "scenes/Menu.json: Odd: components[0]: expected {\"type\""},
+      {"an id past 32 bits", R"({ "objects": [ { "name": "Big", "id": 4294967301 } ] })",
+       "scenes/Menu.json: Big: id: expected a whole number"},
+      {"a layer that wraps to 5", R"({ "objects": [ { "name": "Wrap", "layer": 4294967301 } ] })",
+       "scenes/Menu.json: Wrap: layer: expected a whole number from 0 to 31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(data_ / "scenes/Menu.json", c.menu);
+    Outcome r = Play("load Menu\nframes 2\n");
+    EXPECT_EQ(r.code, sim::kScriptError) << r.text;
+    EXPECT_TRUE(Names(r, c.named)) << r.text.substr(0, 4000);
+  }
+  // A game process: the deepest case and the cycle, where a crash would end it by a signal.
+  WriteBytes(data_ / "scenes/Menu.json", NestedChildren(12000));
+  Outcome deep = PlayInChild("load Menu\nframes 2\n");
+  EXPECT_EQ(deep.code, sim::kScriptError) << deep.text.substr(0, 4000);
+  EXPECT_TRUE(Names(deep, "nested deeper than 1000 levels")) << deep.text.substr(0, 4000);
+  WriteBytes(data_ / "scenes/Menu.json", R"({ "objects": [ { "prefab": "prefabs/LoopA" } ] })");
+  Outcome loop = PlayInChild("load Menu\nframes 2\n");
+  EXPECT_EQ(loop.code, sim::kScriptError) << loop.text.substr(0, 4000);
+  EXPECT_TRUE(Names(loop, "prefab cycle: prefabs/LoopA -> prefabs/LoopB -> prefabs/LoopA")) << loop.text;
+}
+
+// A build-table entry naming an endless file, a folder or a huge one: refused before reading.
+TEST_F(BadFilesTest, DataFilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+  const fs::path huge = data_ / "scenes/Huge.json";
+  { std::ofstream(huge) << "{}"; }
+  fs::resize_file(huge, eng::Resources::kMaxDataFileBytes + 1);  // sparse: no disk used
+  fs::create_directories(data_ / "scenes/Folder.json");
+  std::string table = ReadBytes(data_ / "build.json");
+  const std::string menu = "\"scenes/Menu.json\"";
+  const size_t at = table.find(menu);
+  ASSERT_NE(at, std::string::npos);
+  struct Case {
+    std::string file, named;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero: is not a regular file; refused"},
+      {"scenes/Folder.json", "Folder.json: is not a regular file; refused"},
+      {"scenes/Huge.json", "Huge.json: is 67108865 bytes, over the 67108864 a data file may have; refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string t = table;
+    t.replace(at, menu.size(), "\"" + c.file + "\"");
+    WriteBytes(data_ / "build.json", t);
+    Outcome r = Play("load Menu\nlog\n");
+    EXPECT_EQ(r.code, sim::kScriptError) << r.text;
+    EXPECT_TRUE(Names(r, c.named)) << r.text;
+  }
+}
+
+}  // namespace

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "app/sim/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -432,23 +433,13 @@ int main(int argc, char** argv) {
   double seconds = 180;
   std::string data;
   bool verbose = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--game-seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (a == "--data" && i + 1 < argc) {
-      data = argv[++i];
-    } else if (a == "--verbose") {
-      verbose = true;
-    } else {
-      std::cerr << "usage: soak [--game-seconds S] [--data DIR] [--verbose]\n";
-      return 2;
-    }
-  }
-  if (!(seconds > 0)) {
-    std::cerr << "soak: --game-seconds needs a number above 0\n";
-    return 2;
-  }
+  CLI::App app("Soak: the headless game driven round every stage of every level with body and memory checks.",
+               "soak");
+  app.add_option("--game-seconds", seconds, "game time to play; below 1200 the drives are shortened")
+      ->check(CLI::Range(1.0, 1e7));
+  app.add_option("--data", data, "data folder (default: the engine's)")->check(cli::NotEmpty())->check(CLI::ExistingDirectory);
+  app.add_flag("--verbose", verbose, "print every runner command and its output");
+  if (auto rc = cli::Parse(app, argc, argv)) return *rc;
   eng::SetLogEcho(false);
   Soak soak(data, verbose);
   return soak.Run(seconds);

@@ -218,7 +218,7 @@ def wheel_collider(n):
     x, z = WHEELS[n]
     return obj(n, [
         comp("WheelCollider", radius=WHEEL_RADIUS, suspensionDistance=0.35,
-             suspensionSpring={"spring": 90000, "damper": 9000, "targetPosition": 0.5},
+             suspensionSpring={"spring": 70000, "damper": 9000, "targetPosition": 0.5},
              mass=100, wheelDampingRate=1, forceAppPointDistance=0.2),
         comp("TRK_WheelCollider"),
     ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
@@ -279,7 +279,7 @@ def truck_prefab():
                 ExtraRearWheelsCollider=[T + "/Wheels/ML", T + "/Wheels/MR"],
                 SteeringWheel=T + "/Cab/SteeringWheel", COM=T + "/COM", chassis=T + "/Chassis",
                 engineTorque=9000, brakeTorque=12000, maxspeed=90, steerAngle=35, highspeedsteerAngle=12,
-                highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=30000, antiRollRearHorizontal=30000,
+                highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=8000, antiRollRearHorizontal=8000,
                 maxEngineRPM=3200, minEngineRPM=700,
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
                 engineClipIdle=S("engine_idle"))
@@ -343,7 +343,7 @@ def truck_prefab():
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
         body_collider, cab_collider, ctrl, comp("CarFreer"),
     ], [
-        obj("COM", pos=(0, -0.2, 0.2)),
+        obj("COM", pos=(0, 0.85, 0.2)),
         chassis,
         cab,
         obj("HookPoint", [comp("AudioSource", clip=S("winch_motor"), loop=True, playOnAwake=False, volume=0.7,
@@ -752,8 +752,9 @@ def canvas(options_panel):
             obj("GearStart", [rect((45, 100), (10, 10))]),
             obj("GearEnd", [rect((45, -110), (10, 10))]),
         ]),
+        # The overheating hint slides down the lever (210 px) in under two seconds.
         obj("GearHint", [rect((0, 0), (40, 40)), image((1, 1, 1, 0.9), "ui/hand", False),
-                         comp("ImlecKaydirici")], active=False),
+                         comp("ImlecKaydirici", speed=120)], active=False),
         # Drive selector: 0 rear drive, 1 all wheels. A dark track with the knob at the end of the
         # picked drive, under its caption; the track turns red in 6x6 (the fill is empty in 2x6).
         # The knob slides in an area inset by half its width, so it stays inside the track.
@@ -828,13 +829,8 @@ def canvas(options_panel):
         ], active=False),
         obj("NativeAd", [rect((0, -300), (600, 80)), image((0, 0, 0, 0.6))], [label("Sponsored", 24)], active=False),
         options_panel,
-        obj("AdsPanel", [full_rect(), image((0, 0, 0, 0.7))], [
-            obj("Title", [rect((0, 40), (600, 60)), text("Advertisement", 30)]),
-            obj("WaitBarBack", [rect((0, -30), (500, 24)), image((0.2, 0.2, 0.2, 1), raycast=False)]),
-            obj("WaitBar", [rect((0, -30), (500, 24)),
-                            image((1, 0.8, 0.2, 1), "builtin:white", False, fillMethod=0, fillAmount=0),
-                            comp("WaitBar", Bar={"path": C + "/AdsPanel/WaitBar", "component": "Image"})]),
-        ], active=False),
+        # No ad panel: nothing ever shows one (every request dispatches at once), so a wait bar in
+        # it would never run.
     ] + parts("canvas_objects")
     return obj(C, [
         full_rect(), comp("Canvas"),
@@ -850,7 +846,7 @@ def canvas(options_panel):
              timet={"path": C + "/Passed/Time", "component": "Text"},
              totalt={"path": C + "/Passed/Total", "component": "Text"},
              FanTexture="ui/fan", reloadObj=C + "/Menu/Reload", TempTexture="ui/temp"),
-        comp("CallAndShowInterstitial", AdsPanel=C + "/AdsPanel"),
+        comp("CallAndShowInterstitial"),
         comp("RewardedAds", SkipObj=C + "/CoolOffer"),
         comp("Camer", smooth={"path": "Main Camera", "component": "SmoothFollow"}),
         comp("Hooker", Force=160000, Power={"path": C + "/Wrench/Power", "component": "Slider"},

@@ -70,7 +70,8 @@ void CheckBuildTable(std::vector<std::string>& faults, Counts& n) {
     }
     ++n.buildEntries;
     bool ok = true;
-    if (!s.contains("index") || !s["index"].is_number_integer()) {
+    int index = -1;
+    if (!s.contains("index") || !s["index"].is_number_integer() || !eng::WholeNumber(s["index"], index) || index < 0) {
       faults.push_back(place + ".index: expected a whole number");
       ok = false;
     }
@@ -83,7 +84,6 @@ void CheckBuildTable(std::vector<std::string>& faults, Counts& n) {
       ok = false;
     }
     if (!ok) continue;
-    int index = s["index"].get<int>();
     std::string name = s["name"].get<std::string>();
     std::string file = s["file"].get<std::string>();
     if (index < 0) faults.push_back(place + ".index: build indices start at 0, got " + std::to_string(index));

@@ -7,10 +7,13 @@
   // The window the game asks for is the page's; the canvas then follows resizes and the pixel ratio.
   var args = ['--data', '/data', '--prefs', '/prefs/prefs.db',
               '--width', String(Math.max(1, window.innerWidth)), '--height', String(Math.max(1, window.innerHeight))];
-  var whole = /^[0-9]{1,9}$/;
+  // Only well-formed values reach the game's command line (a page cannot catch what it refuses):
+  // level and stage up to three digits, the seed up to nine; anything else is left out.
+  var digits = { level: /^[1-9][0-9]{0,2}$/, stage: /^[0-9]{1,3}$/, seed: /^[0-9]{1,9}$/ };
   ['level', 'stage', 'seed'].forEach(function (k) {
     var v = query.get(k);
-    if (v !== null && whole.test(v)) args.push('--' + k, v);
+    if (v !== null && digits[k].test(v)) args.push('--' + k, v);
+    else if (v !== null) console.warn('page: ignoring ' + k + '=' + v + ' (not a small whole number)');
   });
   if (query.get('autopilot') === '1') args.push('--autopilot');
   var lang = query.get('lang');

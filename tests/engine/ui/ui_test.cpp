@@ -9,12 +9,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/SceneFile.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/TextLayout.h"
 #include "engine/ui/UI.h"
 
 using namespace eng;
@@ -632,6 +635,47 @@ TEST_F(UIDisplayTest, OverflowingTextRunsPastItsRectOnOneLine) {
   int rowsWrap = 0;
   EXPECT_EQ(litOutside(Frame(), rowsWrap), 0);
   EXPECT_GT(rowsWrap, rowsOverflow * 2);  // several lines instead of one
+}
+
+// A label of a few MB (a runaway language entry) once took gigabytes and seconds to rasterise and
+// then ended in std::bad_alloc; it is cut to what a label may lay out and draw, and says so.
+TEST_F(UIDisplayTest, HugeLabelIsCutToItsLimitsWithALogLine) {
+  GameObject* canvas = MakeCanvas();
+  auto* t = MakeRect(canvas, "Runaway", {0, 0}, {200, 40})->AddComponent<Text>();
+  std::string huge;
+  while (huge.size() < (3u << 20)) huge += "Wä\u00dfer ";  // two-byte characters, so cuts meet boundaries
+  struct Case {
+    HorizontalWrapMode h;
+    VerticalWrapMode v;
+  } cases[] = {{HorizontalWrapMode::Overflow, VerticalWrapMode::Overflow},
+               {HorizontalWrapMode::Wrap, VerticalWrapMode::Overflow}};
+  for (const Case& c : cases) {
+    t->horizontalOverflow = c.h;
+    t->verticalOverflow = c.v;
+    t->text = huge + std::to_string(int(c.h));
+    TakeLogLines();
+    Frame();
+    const auto& tex = t->cache()->texture;
+    ASSERT_TRUE(tex);
+    EXPECT_LE(tex->width(), kMaxTextRasterSide);
+    EXPECT_LE(tex->height(), kMaxTextRasterSide);
+    size_t bytes = 0;
+    for (const std::string& l : t->cache()->lines) {
+      bytes += l.size();
+      // Ends on a whole character: the last lead byte has all its continuation bytes.
+      size_t lead = l.size();
+      while (lead > 0 && (static_cast<unsigned char>(l[lead - 1]) & 0xC0) == 0x80) --lead;
+      if (lead > 0) {
+        const unsigned char b = static_cast<unsigned char>(l[lead - 1]);
+        const size_t want = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        EXPECT_EQ(l.size() - (lead - 1), want);
+      }
+    }
+    EXPECT_LE(bytes, kMaxLaidOutTextBytes);
+    bool said = false;
+    for (const std::string& l : TakeLogLines()) said |= l.find("text: label \"Runaway\" has ") != std::string::npos;
+    EXPECT_TRUE(said);
+  }
 }
 
 TEST_F(UIDisplayTest, UnchangedTextIsNotRasterisedAgain) {

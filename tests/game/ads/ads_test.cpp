@@ -281,3 +281,31 @@ TEST_F(AdsTest, WaitBarFillsInTenSecondsOfRealTimeWhilePausedThenDispatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wait bar only runs while its hierarchy is active, and nothing in the game ever shows a hidden
+// ad panel: every level's wait bars (if any) must sit in a hierarchy that is active from the start.
+void CollectHiddenWaitBars(const eng::json& o, bool hiddenAbove, const std::string& path, std::vector<std::string>& out) {
+  const bool hidden = hiddenAbove || (o.contains("active") && o["active"] == false);
+  const std::string here = path + "/" + o.value("name", std::string("?"));
+  if (o.contains("components"))
+    for (const auto& c : o["components"])
+      if (c.value("type", std::string()) == "WaitBar" && hidden) out.push_back(here);
+  if (o.contains("children"))
+    for (const auto& ch : o["children"]) CollectHiddenWaitBars(ch, hidden, here, out);
+}
+
+TEST(AdsSceneData, NoLevelHoldsAWaitBarInAPanelNothingShows) {
+  for (const char* file : {"data/scenes/Level1.json", "data/scenes/Level2.json", "data/scenes/Level3.json"}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    const eng::json scene = eng::json::parse(in);
+    std::vector<std::string> hidden;
+    for (const auto& o : scene["objects"]) CollectHiddenWaitBars(o, false, "", hidden);
+    EXPECT_TRUE(hidden.empty()) << (hidden.empty() ? "" : hidden.front());
+  }
+}
+
+}  // namespace

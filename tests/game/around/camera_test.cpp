@@ -103,6 +103,22 @@ TEST_F(CameraTest, HeadViewWithTheDriverHeadInactiveRidesTheSpareAnchor) {
   EXPECT_LT(Vec3::Distance(spare->position(), head - Vec3{0, 0.4f, 0}), 1e-4f);
 }
 
+// In a level the truck starts under its stage object and `CarFreer` makes it a root object: the
+// spare anchor made before that must still ride on the truck, not stay with the stage.
+TEST_F(CameraTest, SpareHeadAnchorRidesTheTruckAfterItLeavesItsStage) {
+  Load();
+  Transform* truck = Obj("Truck")->transform();
+  Transform* head = Obj("DriverHeadCamera")->transform();
+  GameObject* stage = GameObject::Create("Stage");
+  truck->SetParent(stage->transform(), true);
+  rig()->Start();  // the rig's start, with the truck still under its stage
+  Transform* spare = rig()->headyedek->transform();
+  EXPECT_EQ(spare->parent(), truck);
+  truck->SetParent(nullptr, true);  // what CarFreer does
+  truck->SetPosition({30, 0, 50});
+  EXPECT_LT(Vec3::Distance(spare->position(), head->position() - Vec3{0, 0.4f, 0}), 1e-4f);
+}
+
 // Drag of one frame: yaw += (start x - pointer x) x dt. The window applies only when lastState is 3.
 TEST_F(CameraTest, DragTurnIsWindowedOnlyFromTheHeadView) {
   struct Case {

@@ -103,10 +103,21 @@ TEST_F(IKTest, HandEasesOntoItsTargetAndTheFigureReachesIt) {
   ASSERT_TRUE(hand);
   EXPECT_LT(Vec3::Distance(hand->position(), crank->position()), 0.03f);
 
+  const Vec3 grip = Obj("Truck/Driver/LeftGrip")->transform()->position();
+  ASSERT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 1.f);
   ik()->ikActive = false;
-  Step(1);
+  Step(3);
   EXPECT_EQ(a->GetIKPositionWeight(AvatarIKGoal::RightHand), 0.f);
+  EXPECT_EQ(a->GetIKRotationWeight(AvatarIKGoal::RightHand), 0.f);
   EXPECT_EQ(a->GetLookAtWeight(), 0.f);
+  // Only the right hand and the gaze are let go: the left hand keeps its grip on the wheel.
+  EXPECT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 1.f);
+  EXPECT_EQ(a->GetIKRotationWeight(AvatarIKGoal::LeftHand), 1.f);
+  EXPECT_LT(Vec3::Distance(a->GetBoneTransform(HumanBone::LeftHand)->position(), grip), 0.03f);
+  // With the component switched off nothing holds the goals any more.
+  ik()->SetEnabled(false);
+  Step(1);
+  EXPECT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftHand), 0.f);
 }
 
 TEST_F(IKTest, PassengerHandWeightFollowsTheBrake) {

@@ -148,6 +148,61 @@ TEST_F(TreesTest, CameraLookFadesTreeTo20PercentRestoresAfter9sAndHoldsLayer2For
   EXPECT_NEAR(trunk->sharedMaterial()->color().g, 0.3f, 1e-6f);
 }
 
+// A tree as the levels place it: only a trigger capsule (the truck swaps it on contact) and opaque
+// parts. The look must find it through an unrelated trigger volume in front of it, and the opaque
+// parts must show the fade and get their own material back.
+TEST_F(TreesTest, LevelTreeWithATriggerCapsuleAndOpaquePartsFadesBehindATriggerVolume) {
+  Load();
+  Transform* camT = Camera::main()->transform();
+  camT->SetParent(nullptr);
+  Comp<Camer>("Canvas")->SetEnabled(false);
+  Camera::main()->gameObject()->GetComponent<SmoothFollow>()->SetEnabled(false);
+  camT->SetPosition({20, 0, 6});
+  camT->SetRotation(Quat::Identity());
+
+  GameObject* tree = GameObject::Create("Tree7");
+  tree->tag = "Tree";
+  tree->transform()->SetPosition({10, -1, 4.5f});
+  auto* cap = tree->AddComponent<CapsuleCollider>();
+  cap->isTrigger = true;
+  cap->radius = 0.55f;
+  cap->height = 6.f;
+  cap->center = {0, 3, 0};
+  cap->MarkDirty();
+  tree->AddComponent<TreeDetector>();
+  GameObject* crown = GameObject::Create("Crown");
+  crown->transform()->SetParent(tree->transform(), false);
+  crown->AddComponent<MeshFilter>();
+  auto* mr = crown->AddComponent<MeshRenderer>();
+  auto opaque = std::make_shared<Material>();  // Standard, drawn with the opaque objects
+  opaque->SetColor({0.3f, 0.6f, 0.2f, 1});
+  mr->SetSharedMaterial(opaque);
+  GameObject* volume = GameObject::Create("DialogueVolume");  // nearer the camera, on the line
+  volume->transform()->SetPosition({15, 0, 5.2f});
+  auto* box = volume->AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  box->size = {2, 6, 2};
+  box->MarkDirty();
+  Step(1);
+
+  Seconds(0.35f);
+  ASSERT_TRUE(tree->GetComponent<TreeMatChanger>()) << "the look stops at the tree's trigger, not the volume's";
+  EXPECT_EQ(tree->layer, 2);
+  Seconds(1.f);
+  auto* fade = crown->GetComponent<MatChangeScr>();
+  ASSERT_TRUE(fade);
+  Material* drawn = mr->sharedMaterial().get();
+  EXPECT_TRUE(drawn->transparent()) << "drawn blended while it fades";
+  EXPECT_NEAR(drawn->color().a, 0.2f, 0.01f);
+  EXPECT_FALSE(fade->StabilMaterial->transparent());
+  EXPECT_EQ(opaque->color().a, 1.f) << "the shared material is untouched";
+  Seconds(8.5f);
+  EXPECT_FALSE(crown->GetComponent<MatChangeScr>());
+  EXPECT_FALSE(mr->sharedMaterial()->transparent()) << "its own opaque material is back";
+  EXPECT_EQ(mr->sharedMaterial()->color().a, 1.f);
+  EXPECT_NEAR(mr->sharedMaterial()->color().g, 0.6f, 1e-6f);
+}
+
 TEST_F(TreesTest, DebrisDropsAfterItsWaitAndIsGone3sLater) {
   Load();
   Random::InitState(7);

@@ -6,6 +6,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+#include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/flow/FailZone.h"
 #include "game/flow/GameEngine.h"
 #include "game/flow/LevelFinisher.h"
@@ -294,6 +296,13 @@ TEST_F(LevelTest, RewardTallyAndMakeItDouble) {
   ge->MakeItDouble();
   ge->MakeItDouble();
   EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
+
+  // Collect tapped again: one collect per finish, the labels are extended once.
+  ge->StartCoroutine(ge->finwaiter());
+  Run(1.f);
+  EXPECT_EQ(PlayerPrefs::GetInt("Money"), 5 - 60);
+  EXPECT_EQ(ge->pricet->text, "+ 100 Price");
+  EXPECT_EQ(ge->totalt->text, "Total : -20");
 }
 
 TEST_F(LevelTest, RewardWithoutAPriceForTheStageIsLoggedNotAdded) {
@@ -302,6 +311,38 @@ TEST_F(LevelTest, RewardWithoutAPriceForTheStageIsLoggedNotAdded) {
   ge->MakeItDouble();
   EXPECT_FALSE(PlayerPrefs::HasKey("Money"));
   EXPECT_TRUE(eng::LogContains("no price for stage 2"));
+}
+
+// The gear-lever hint in a laid-out canvas: it starts on GearStartPos (not at the canvas's origin,
+// where every control sits before the first layout) and, shown, slides visibly toward GearEndPos.
+TEST_F(FlowTest, GearHintStartsOnItsStartPointAndSlides) {
+  eng::UISystem::Install().readInput = false;
+  const std::string level = R"({"name": "HintLevel", "objects": [
+    {"name": "Truck", "tag": "Player", "components": [{"type": "TRK_CarControllerV3", "enabled": false}]},
+    {"name": "Canvas", "components": [
+       {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+       {"type": "Canvas"},
+       {"type": "GameEngine", "Handlegear": "Canvas/GearHint", "GearStartPos": "Canvas/GearPanel/GearStart",
+        "GearEndPos": "Canvas/GearPanel/GearEnd", "ManuelStage": true}],
+     "children": [
+      {"name": "GearPanel", "components": [{"type": "RectTransform", "anchoredPosition": [565, 40], "sizeDelta": [90, 300]}],
+       "children": [
+        {"name": "GearStart", "components": [{"type": "RectTransform", "anchoredPosition": [45, 100], "sizeDelta": [10, 10]}]},
+        {"name": "GearEnd", "components": [{"type": "RectTransform", "anchoredPosition": [45, -110], "sizeDelta": [10, 10]}]}]},
+      {"name": "GearHint", "active": false, "components": [{"type": "RectTransform", "sizeDelta": [40, 40]},
+         {"type": "ImlecKaydirici", "speed": 120}]}]}]})";
+  std::vector<std::string> errors;
+  ASSERT_TRUE(eng::res::LoadSceneFromText(level, "hint_level.json", errors)) << (errors.empty() ? "" : errors.front());
+  Frames(1);
+  auto* car = eng::GameObject::Find("Truck")->GetComponent<TRK_CarControllerV3>();
+  eng::GameObject* hint = car->DikkatHandle.get();
+  ASSERT_TRUE(hint);
+  const eng::Vec3 start = eng::GameObject::Find("Canvas/GearPanel/GearStart")->transform()->position();
+  EXPECT_GT(start.magnitude(), 100.f) << "the start point has its laid-out place";
+  EXPECT_LT(eng::Vec3::Distance(hint->transform()->position(), start), 1e-3f);
+  hint->SetActive(true);  // what the truck does when the engine runs hot
+  Run(1.f);
+  EXPECT_GT(eng::Vec3::Distance(hint->transform()->position(), start), 60.f);
 }
 
 TEST_F(LevelTest, ReloadCheckpointRequestsTheRestore) {

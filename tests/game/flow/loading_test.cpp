@@ -43,12 +43,11 @@ TEST_F(LoadingTest, CompletesFromAPausedGame) {
   EXPECT_TRUE(RunUntilScene(1));
 }
 
-TEST_F(LoadingTest, UnknownTargetIsLoggedAndTheLoadingSceneStays) {
+TEST_F(LoadingTest, UnknownTargetIsLoggedAndGoesBackToTheMenu) {
   PlayerPrefs::SetInt("LoadLevel", 42);
   ASSERT_TRUE(eng::Engine::Get().LoadScene("Loading"));
-  Frames(5);
-  EXPECT_EQ(eng::Engine::Get().activeScene().name(), "Loading");
-  EXPECT_TRUE(eng::LogContains("Loading: scene 42 cannot be loaded"));
+  EXPECT_TRUE(RunUntilScene(1));
+  EXPECT_TRUE(eng::LogContains("Loading: build.json has no scene with build index 42; back to the menu"));
 }
 
 }  // namespace

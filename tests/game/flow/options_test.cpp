@@ -102,6 +102,36 @@ TEST_F(OptionsTest, DropDownChangesWithinTheFirstHundredthOfASecondAreIgnored) {
   EXPECT_EQ(PlayerPrefs::GetInt("Vbr", -1), 0);
 }
 
+// A stored value that is no option works as 0 (only 1 mutes or vibrates): the panel shows what it
+// does, writes it back, and picking the other option then takes effect.
+TEST_F(OptionsTest, OutOfRangeSoundAndVibrationShowWhatTheyDoAndPickingTheOtherWorks) {
+  struct Case {
+    int stored;
+    int shown;
+  } cases[] = {{2, 0}, {-1, 0}, {7, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    toggles.clear();
+    SetUp();
+    PlayerPrefs::SetInt("Vlm", c.stored);
+    PlayerPrefs::SetInt("Vbr", c.stored);
+    eng::AudioListener::pause = PlayerPrefs::GetInt("Vlm") == 1;  // as the level start applies it
+    panel->SetActive(true);
+    Run(0.05f);
+    EXPECT_EQ(volume->value, c.shown);
+    EXPECT_EQ(vibration->value, c.shown);
+    EXPECT_EQ(PlayerPrefs::GetInt("Vlm"), c.shown);
+    EXPECT_EQ(PlayerPrefs::GetInt("Vbr"), c.shown);
+    EXPECT_EQ(eng::AudioListener::pause, c.shown == 1) << "what is shown is what plays";
+    volume->value = 1 - c.shown;  // the player picks the other option
+    EXPECT_EQ(PlayerPrefs::GetInt("Vlm"), 1 - c.shown);
+    EXPECT_EQ(eng::AudioListener::pause, c.shown == 0);
+    vibration->value = 1 - c.shown;
+    EXPECT_EQ(PlayerPrefs::GetInt("Vbr"), 1 - c.shown);
+    TearDown();
+  }
+}
+
 TEST_F(OptionsTest, PanelClosedDuringTheWaitStillUnlocksWhenReopened) {
   panel->SetActive(true);
   eng::Engine::Get().Frame(0.005f);

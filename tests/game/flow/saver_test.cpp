@@ -5,6 +5,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <limits>
+
+#include "engine/physics/Terrain.h"
 #include "game/flow/GameSaver.h"
 #include "game/vehicle/TRK_TruckTrailer.h"
 
@@ -134,6 +137,60 @@ TEST_F(SaverTest, RestoreMovesTruckAndNamedTrailersThenDropsTheRequest) {
   EXPECT_FALSE(PlayerPrefs::HasKey("CheckPoint"));
   EXPECT_TRUE(PlayerPrefs::HasKey("PPX"));
   EXPECT_EQ(eng::Time::timeScale, 1.f);
+}
+
+// A stored pose the level could not have produced (NaN, infinity, 3e38, under or off the terrain,
+// a wild trailer) once put the truck at (nan, nan, nan); it is discarded with a log line and the
+// stage starts where the scene puts the truck.
+TEST_F(SaverTest, UnusableCheckpointIsDiscardedAndTheTruckStaysAtTheStart) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float ppx, ppy, prx, tpz;
+    bool usable;
+  } cases[] = {
+      {"a good one", 10.f, 5.f, 3.f, -7.f, true},
+      {"PPX NaN", nan, 5.f, 3.f, -7.f, false},
+      {"PPX 3e38", 3e38f, 5.f, 3.f, -7.f, false},
+      {"PPY -500", 10.f, -500.f, 3.f, -7.f, false},
+      {"PPX off the terrain", 150.f, 5.f, 3.f, -7.f, false},
+      {"PRX infinite", 10.f, 5.f, inf, -7.f, false},
+      {"trailer 1e6 m away", 10.f, 5.f, 3.f, 1e6f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::Engine::Get().NewScene("Level1", 2);  // the truck at its scene start, (1, 3, 1)
+    auto* ground = Make("Terrain");
+    ground->transform()->SetPosition({-100.f, 0.f, -100.f});
+    ground->AddComponent<eng::Terrain>()->size = {200.f, 20.f, 200.f};
+    truck = Make("Truck");
+    truck->tag = "Player";
+    truck->transform()->SetPosition({1.f, 3.f, 1.f});
+    auto* trailer = AddTrailer("TrailerA", {0, 0, -6});
+    saver = Make("Saver")->AddComponent<GameSaver>();
+    PlayerPrefs::SetInt("CheckPoint", 1);
+    PlayerPrefs::SetFloat("PPX", c.ppx);
+    PlayerPrefs::SetFloat("PPY", c.ppy);
+    PlayerPrefs::SetFloat("PPZ", 0.f);
+    PlayerPrefs::SetFloat("PRX", c.prx);
+    PlayerPrefs::SetInt("TrailerA", 0);
+    PlayerPrefs::SetFloat("TPZ0", c.tpz);
+    eng::TakeLogLines();
+    Frames(1);
+    const eng::Vec3 p = truck->transform()->position();
+    EXPECT_FALSE(PlayerPrefs::HasKey("CheckPoint"));
+    if (c.usable) {
+      EXPECT_NEAR(eng::Vec3::Distance(p, {10.f, 5.f, 0.f}), 0.f, 1e-4f);
+      EXPECT_FLOAT_EQ(trailer->transform()->localPosition().z, -7.f);
+      EXPECT_TRUE(PlayerPrefs::HasKey("PPX"));
+    } else {
+      EXPECT_NEAR(eng::Vec3::Distance(p, {1.f, 3.f, 1.f}), 0.f, 1e-4f) << p.x << " " << p.y << " " << p.z;
+      EXPECT_FLOAT_EQ(trailer->transform()->localPosition().z, -6.f);
+      EXPECT_FALSE(PlayerPrefs::HasKey("PPX")) << "a bad checkpoint is not offered again";
+      EXPECT_TRUE(eng::LogContains("GameSaver: the stored checkpoint is not usable ("));
+    }
+    EXPECT_EQ(eng::Time::timeScale, 1.f);
+  }
 }
 
 TEST_F(SaverTest, StartWithoutRequestDiscardsTheCheckpointAndRequestWithoutOneWaits) {

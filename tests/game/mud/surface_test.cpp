@@ -13,6 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "game/ground/MudDrag.h"
 #include "game/ground/SandParticler.h"
 #include "game/ground/VertexEditWater.h"
 #include "game/ground/VertexEditer.h"
@@ -301,13 +302,20 @@ TEST_F(Applicators, WheelsAddDragOncePerVolumeAndKeepWorkingTheLastPatch) {
   EXPECT_FLOAT_EQ(m0->performance, 0.3f);
   ASSERT_TRUE(Physics::DeliverTrigger(patch, wheels[0], true));
   EXPECT_EQ(m0->vrt.get(), p);
-  EXPECT_NEAR(rb->drag, 0.30f, 1e-6f);
+  // The drag is asked of the body's MudDrag, which lets it build up on the body.
+  auto* drag = truck->GetComponent<MudDrag>();
+  ASSERT_TRUE(drag);
+  EXPECT_NEAR(drag->target, 0.25f, 1e-6f);
   ASSERT_TRUE(Physics::DeliverTrigger(patch, wheels[1], true));
-  EXPECT_NEAR(rb->drag, 0.55f, 1e-6f);  // several wheels add up
+  EXPECT_NEAR(drag->target, 0.5f, 1e-6f);  // several wheels add up
   EXPECT_EQ(bodyMudder->vrt.get(), nullptr);  // the body does not work mud
+  Frames(30);
+  EXPECT_NEAR(rb->drag, 0.55f, 1e-5f) << "built up on the body's own 0.05";
   ASSERT_TRUE(Physics::DeliverTrigger(patch, wheels[0], false));
   ASSERT_TRUE(Physics::DeliverTrigger(patch, wheels[1], false));
-  EXPECT_NEAR(rb->drag, 0.05f, 1e-6f);
+  EXPECT_NEAR(drag->target, 0.f, 1e-6f);
+  Frames(1);
+  EXPECT_NEAR(rb->drag, 0.05f, 1e-5f) << "taken away at once";
   EXPECT_EQ(m0->vrt.get(), p);  // leaving keeps the patch
 
   // Out of the volume (switched off here, so the physics reports nothing more) the wheels still

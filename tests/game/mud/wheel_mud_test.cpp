@@ -1,6 +1,7 @@
 // The wheels' mud behaviour on the test track's six-wheel truck: sinking while turning, rising at
 // one unit a second, the tyre blend and its slow cleaning, the drag shares, the ground sound, the
 // splash kept alive, and the mud lumps.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
@@ -95,8 +96,8 @@ TEST_F(WheelMudTest, StillWheelStaysUpTurningWheelSinksThenRisesAndCleans) {
   EXPECT_NEAR(Radius(4), r0, 2e-3f);  // standing in mud does not sink
   EXPECT_NEAR(Blend(4), b0, 2e-3f);
 
-  // Full gas in drive: every step the radius and the blend move by at most step × |rpm| / 80,
-  // with the rpm the last physics step left.
+  // Full gas in drive: every step the blend moves by at most step × |rpm| / 80, with the rpm the
+  // last physics step left, and the radius by the same but never faster than kMaxSinkSpeed.
   car->GearKnob(3);
   Input::InjectKey(Key::Up, true);
   float maxRpm = 0.f;
@@ -104,7 +105,8 @@ TEST_F(WheelMudTest, StillWheelStaysUpTurningWheelSinksThenRisesAndCleans) {
     const float r = Radius(4), b = Blend(4), rpm = Rpm(4);
     Frames(1);
     const float step = kFrame * std::fabs(rpm) / 80.f;
-    ASSERT_NEAR(Radius(4), std::max(W(4)->MudRadius, r - step), 1e-5f) << f;
+    const float sink = kFrame * std::min(std::fabs(rpm) / 80.f, WheelMud::kMaxSinkSpeed);
+    ASSERT_NEAR(Radius(4), std::max(W(4)->MudRadius, r - sink), 1e-5f) << f;
     ASSERT_NEAR(Blend(4), std::min(1.f, b + step), 1e-5f) << f;
     maxRpm = std::max(maxRpm, std::fabs(rpm));
   }

@@ -86,6 +86,29 @@ TEST_F(LangTest, TablesFromXmlText) {
   EXPECT_TRUE(Has(Lines(), "The specified language does not exist: english"));
 }
 
+// A runaway entry (a few MB pasted in) is cut on a character boundary, with a log line, and
+// markup nested past any real use leaves its text out instead of recursing without end.
+TEST_F(LangTest, RunawayEntryIsCutAndDeepMarkupIsBounded) {
+  std::string runaway;
+  while (runaway.size() < (3u << 20)) runaway += "Gr\u00fc\u00dfe ";
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<b>";
+  deep += "lost";
+  for (int i = 0; i < 100000; ++i) deep += "</b>";
+  const std::string xml = "<root><English><s name=\"long\">" + runaway + "</s><s name=\"deep\">kept" + deep +
+                          "</s></English></root>";
+  Lines();
+  Lang l(xml, "English", true);
+  ASSERT_TRUE(l.ok());
+  const std::string cut = l.getString("long");
+  EXPECT_LE(cut.size(), 4096u);
+  EXPECT_GT(cut.size(), 4090u);
+  EXPECT_EQ(cut, runaway.substr(0, cut.size()));
+  EXPECT_NE(static_cast<unsigned char>(runaway[cut.size()]) & 0xC0, 0x80u);  // a character starts there
+  EXPECT_TRUE(Has(Lines(), "lang: English entry \"long\" is longer than 4096 bytes; cut to " + std::to_string(cut.size())));
+  EXPECT_EQ(l.getString("deep"), "kept");
+}
+
 TEST_F(LangTest, MissingLanguageFallsBackToEnglishWithItsLogLines) {
   Lines();
   Lang l("unused", "Spanish", false);

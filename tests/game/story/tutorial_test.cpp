@@ -303,6 +303,34 @@ TEST_F(WinchTutorialTest, HookedShowsOnePointerAndFullPowerExactlyCompletes) {
   EXPECT_FALSE(eng::GameObject::Find("Tutorial_2"));
 }
 
+// The real winch, ahead of the tutorial in the frame, sets its slider back to 0 every frame while
+// no cable holds: a pull to full power during a search still completes the tutorial.
+TEST_F(WinchTutorialTest, FullPowerDuringASearchCompletesWithTheWinchRunning) {
+  hooker->Power = wrenchs;
+  hooker->SetEnabled(true);
+  t->SetEnabled(false);  // live again after the winch: it now runs after the winch in a frame
+  t->SetEnabled(true);
+  Reach();
+  finder->Searching = true;
+  Frames(2);
+  wrenchs->value = 1.f;  // the player's drag: the slider fires its event
+  Frames(2);
+  EXPECT_EQ(wrenchs->value(), 0.f) << "the winch zeroed it";
+  EXPECT_TRUE(Done());
+  EXPECT_FALSE(eng::GameObject::Find("Tutorial_2"));
+}
+
+// Replaying the tutorial after level 2 has stages open leaves them open.
+TEST_F(WinchTutorialTest, CompletingNeverLowersLevel2) {
+  eng::PlayerPrefs::SetInt("Level2", 2);
+  Reach();
+  finder->Searching = true;
+  wrenchs->value = 1.f;
+  Frames(2);
+  EXPECT_FALSE(eng::GameObject::Find("Tutorial_2"));
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("Level2", -1), 2);
+}
+
 TEST_F(WinchTutorialTest, FullPowerDuringASearchCompletesWithoutAPointer) {
   Reach();
   finder->Searching = true;

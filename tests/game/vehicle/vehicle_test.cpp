@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationCurve.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -102,6 +103,20 @@ class Vehicle : public ::testing::Test {
     for (const char* n : {"FL", "FR", "ML", "MR", "RL", "RR"})
       t.wheels.push_back(go->transform()->Find(std::string("Wheels/") + n)->gameObject()->GetComponent<TRK_WheelCollider>());
     return t;
+  }
+  // A truck prefab as the levels use it ("prefabs/Truck", "prefabs/TimberTruck"); its controller.
+  static TRK_CarControllerV3* LoadLevelTruck(const char* prefab, Vec3 at, Quat rot = Quat::Identity()) {
+    GameObject* go = res::InstantiatePrefab(prefab);
+    EXPECT_NE(go, nullptr) << prefab;
+    if (!go) return nullptr;
+    TRK_CarControllerV3* car = go->GetComponent<TRK_CarControllerV3>();
+    if (!car) car = go->GetComponentInChildren<TRK_CarControllerV3>();
+    if (car) car->transform()->SetPositionAndRotation(at, rot);
+    return car;
+  }
+  static float Roll(const TRK_CarControllerV3* car) {
+    float z = car->transform()->eulerAngles().z;
+    return z > 180.f ? z - 360.f : z;
   }
   static GameObject* Ground(Vec3 pos, Quat rot, const char* material = "Ground") {
     GameObject* g = GameObject::Create("GroundBox");
@@ -929,6 +944,179 @@ TEST_F(Vehicle, FullGasTenSecondsRearAgainstAllWheelAndParkOnSlope) {
   Seconds(5.f);
   EXPECT_LT(Vec3::Distance(at, t.car->transform()->position()), 0.1f);
   EXPECT_LT(t.car->speed, 0.5f);
+}
+
+// ---- the truck on its side, body roll, trailer pull ----------------------------------------
+
+// Laid on its side on flat ground the truck must come to rest within a couple of seconds (no
+// suspension or anti-roll force through wheels that do not stand on the ground), and then the
+// "on its side for 3 s" failure follows.
+TEST_F(Vehicle, TruckOnItsSideComesToRestAndFailsTheStage) {
+  for (float deg : {72.f, 90.f, 108.f, -90.f}) {
+    SCOPED_TRACE(deg);
+    SetUp();
+    Ground({0, -1, 0}, Quat::Identity());
+    TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 2.2f, 0}, Quat::Euler(0, 0, deg));
+    ASSERT_TRUE(car);
+    TakeLogLines();
+    Seconds(2.5f);
+    Rigidbody* rb = car->rigid.get();
+    std::printf("side %.0f: roll %.1f speed %.2f km/h spin %.3f rad/s\n", deg, Roll(car), car->speed,
+                rb->angularVelocity().magnitude());
+    EXPECT_LT(car->speed, 1.f);
+    EXPECT_LT(rb->angularVelocity().magnitude(), 0.2f);
+    EXPECT_GT(std::fabs(Roll(car)), 60.f) << "still on its side";
+    const float rollAt = Roll(car);
+    Seconds(2.f);
+    EXPECT_NEAR(Roll(car), rollAt, 3.f) << "at rest, not thrown over";
+    EXPECT_TRUE(LogContains("LevelFailed"));
+  }
+}
+
+// A steady sideways pull at the centre of mass, as a turn's centripetal load would be.
+class SidePull : public Component {
+ public:
+  Vec3 accel;
+  void FixedUpdate() override {
+    if (auto* rb = GetComponent<Rigidbody>()) rb->AddForce(accel, ForceMode::Acceleration);
+  }
+};
+
+// A heavy six-wheeler leans visibly in a hard corner and can be tipped by a full-lock turn at
+// speed on a side slope; driving straight across the slope keeps it on its wheels.
+TEST_F(Vehicle, BodyRollIsVisibleAndAFullLockTurnOnASideSlopeTipsTheTruck) {
+  Ground({0, -1, 0}, Quat::Identity());
+  TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 1.3f, 0});
+  ASSERT_TRUE(car);
+  car->GearKnob(0);  // park: the tyres hold it where it stands
+  Seconds(2.f);
+  const float rest = Roll(car);
+  auto* pull = car->gameObject()->AddComponent<SidePull>();
+  pull->accel = car->transform()->right() * (0.6f * 9.81f);
+  Seconds(3.f);
+  const float lean = std::fabs(Roll(car) - rest);
+  std::printf("body roll at 0.6 g: %.2f deg\n", lean);
+  EXPECT_GT(lean, 3.f) << "glued to the road";
+  EXPECT_LT(lean, 20.f);
+
+  // Driving at 50 km/h across a side slope, straight on and then at full lock either way.
+  auto drive = [&](float slopeDeg, float steer) {
+    Engine::Reset();
+    Resources::ClearCache();
+    PhysicsSystem::Install();
+    InputSystem::Install();
+    TRK_Settings::ResetInstance();
+    Input::Reset();
+    const Quat tilt = Quat::Euler(0, 0, slopeDeg);  // the truck stands leaning to its left
+    Ground(tilt * Vec3{0, -1, 0}, tilt);
+    TRK_CarControllerV3* c = LoadLevelTruck("prefabs/Truck", tilt * Vec3{0, 1.3f, -150.f}, tilt);
+    Seconds(1.5f);  // settle; the engine runs after 1 s
+    c->GearKnob(3);
+    c->rigid->SetVelocity(c->transform()->forward() * (50.f / 3.6f));
+    Input::InjectKey(Key::Up, true);
+    Seconds(0.5f);  // the wheels spin up to the road
+    c->rigid->SetVelocity(c->transform()->forward() * (50.f / 3.6f));
+    Seconds(0.2f);
+    if (steer != 0.f) Input::InjectKey(steer > 0.f ? Key::Right : Key::Left, true);
+    float worst = 0.f;
+    for (int i = 0; i < 300; ++i) {
+      Frames(1);
+      worst = std::max(worst, std::fabs(Roll(c)));
+    }
+    Input::Reset();
+    return worst;
+  };
+  const float straight = drive(6.f, 0.f);
+  const float leftTurn = drive(6.f, -1.f), rightTurn = drive(6.f, 1.f);
+  std::printf("worst roll on a 6 deg side slope at 50 km/h: straight %.1f, full lock left %.1f / right %.1f deg\n",
+              straight, leftTurn, rightTurn);
+  EXPECT_LT(straight, 20.f);
+  EXPECT_GT(std::max(leftTurn, rightTurn), 60.f) << "a full-lock turn at 50 km/h on a side slope tips it";
+}
+
+// With the timber trailer hitched the truck pulls through the gears on level ground: first gear
+// does not hang on the rev limiter.
+TEST_F(Vehicle, TruckWithTheTimberTrailerPullsThroughTheGears) {
+  Ground({0, -1, 150}, Quat::Identity());  // 350 m of road ahead, 50 m behind
+  TRK_CarControllerV3* car = LoadLevelTruck("prefabs/TimberTruck", {0, 1.3f, 0});
+  ASSERT_TRUE(car);
+  Seconds(1.5f);
+  car->GearKnob(3);
+  Input::InjectKey(Key::Up, true);
+  int topGear = 0;
+  for (int i = 0; i < int(15.f / kFrame); ++i) {
+    Frames(1);
+    topGear = std::max(topGear, car->currentGear);
+  }
+  Input::InjectKey(Key::Up, false);
+  std::printf("with the trailer after 15 s: %.1f km/h, highest gear %d\n", car->speed, topGear + 1);
+  EXPECT_GT(car->speed, 30.f);
+  EXPECT_GE(topGear, 2) << "up through the box";
+}
+
+// The engine sound follows the revolutions in every lever position, neutral included, and stops
+// (pitch below 0.1) once the engine is switched off.
+TEST_F(Vehicle, EngineSoundFollowsTheRevolutionsInNeutralAndStopsWithTheEngine) {
+  Ground({0, -1, 0}, Quat::Identity());
+  TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 1.3f, 0});
+  ASSERT_TRUE(car);
+  Seconds(1.5f);  // the engine runs after 1 s
+  ASSERT_TRUE(car->engineRunning);
+  ASSERT_TRUE(car->engineSoundOn && car->engineSoundOff && car->engineSoundIdle);
+  car->GearKnob(3);
+  Input::InjectKey(Key::Up, true);
+  Seconds(4.f);
+  Input::InjectKey(Key::Up, false);
+  const float drivingPitch = car->engineSoundOn->pitch;
+  car->GearKnob(2);  // neutral, off the gas: the revolutions change with the wheels let go
+  Seconds(2.f);
+  const float expected = car->minEngineSoundPitch +
+                         (car->maxEngineSoundPitch - car->minEngineSoundPitch) * Mathf::Clamp01(car->engineRPM / 7000.f);
+  std::printf("driving pitch %.3f; neutral %.0f rpm pitch %.3f (expected %.3f)\n", drivingPitch, car->engineRPM,
+              car->engineSoundOn->pitch, expected);
+  EXPECT_NEAR(car->engineSoundOn->pitch, expected, 0.02f);
+  EXPECT_GT(std::fabs(car->engineSoundOn->pitch - drivingPitch), 0.05f) << "not frozen at the driving pitch";
+
+  car->KillEngine();  // key I
+  Seconds(1.f);
+  for (AudioSource* a : {car->engineSoundOn.get(), car->engineSoundOff.get(), car->engineSoundIdle.get()}) {
+    EXPECT_LT(a->pitch, 0.1f);
+    EXPECT_FALSE(a->isPlaying());
+  }
+}
+
+// Entering a mud hole at speed: the drag of the wheels ploughing in builds up over their entry,
+// so the truck slows hard but believably instead of stopping dead.
+TEST_F(Vehicle, EnteringMudAtSpeedSlowsHardButBelievably) {
+  Ground({0, -1, -150}, Quat::Identity());         // firm, z -350 .. 50
+  Ground({0, -1, 250}, Quat::Identity(), "Mud");   // mud, z 50 .. 450
+  TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 1.3f, 0.f});
+  ASSERT_TRUE(car);
+  Seconds(1.5f);
+  car->GearKnob(3);
+  Input::InjectKey(Key::Up, true);
+  Seconds(0.5f);
+  car->rigid->SetVelocity(car->transform()->forward() * (64.f / 3.6f));
+  while (car->transform()->position().z < 40.f) Frames(1);
+  car->rigid->SetVelocity(car->transform()->forward() * (64.f / 3.6f));  // the wheels roll with it by now
+  while (car->transform()->position().z < 50.f - 3.f) Frames(1);  // the front wheels reach the mud
+  Input::InjectKey(Key::Up, false);  // off the gas as it hits the mud
+  std::vector<float> speeds;  // km/h, one a step from the entry on
+  for (int i = 0; i <= int(1.5f / kFrame); ++i) {
+    speeds.push_back(car->speed);
+    Frames(1);
+  }
+  Input::InjectKey(Key::Up, false);
+  const int half = int(0.5f / kFrame), second = int(1.f / kFrame);
+  float hardest = 0.f;  // the hardest half-second, in g
+  for (size_t i = 0; i + half < speeds.size(); ++i)
+    hardest = std::max(hardest, (speeds[i] - speeds[i + half]) / 3.6f / 0.5f / 9.81f);
+  std::printf("mud entry at %.1f km/h: %.1f km/h one second later, hardest half-second %.2f g\n", speeds[0],
+              speeds[size_t(second)], hardest);
+  EXPECT_GT(speeds[0], 55.f);
+  EXPECT_LT(hardest, 0.6f) << "about 0.5 g at most";
+  EXPECT_GT(speeds[size_t(second)], 35.f);
+  EXPECT_LT(speeds[size_t(second)], speeds[0] - 5.f) << "the mud still slows it hard";
 }
 
 }  // namespace

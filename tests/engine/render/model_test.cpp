@@ -1,0 +1,176 @@
+// glTF models: the reader's refusals, the conversion into the engine's left-handed frame, and the
+// three ways the game uses a model (a node's mesh and material by name, a whole model in a scene).
+// Files are the fuzz seeds and regression inputs, copied into a scratch data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Render.h"
+#include "engine/render/ModelAssets.h"
+#include "engine/res/ModelFile.h"
+#include "engine/res/Resources.h"
+#include "engine/res/SceneFile.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    Engine::Reset();
+    dir = fs::temp_directory_path() / ("truck-model-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "models");
+    fs::create_directories(dir / "textures/models");
+    for (const char* f : {"quad.gltf", "quad.glb"}) fs::copy_file("fuzz/seeds/model/" + std::string(f), dir / "models" / f);
+    Resources::SetDataDir(dir.string());
+    Mesh::ClearCache();
+    Material::ClearCache();
+    res::ClearModelCache();
+    TakeLogLines();
+  }
+  void TearDown() override {
+    Mesh::ClearCache();
+    Material::ClearCache();
+    res::ClearModelCache();
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(ModelTest, DamagedFilesAreRefusedWithFileAndReason) {
+  struct Case {
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {"truncated_glb", ""},
+      {"glb_chunk_length_past_end", ""},
+      {"missing_buffer_file.gltf", "no_such.bin"},
+      {"buffer_outside_data.gltf", "outside the data folder"},
+      {"index_out_of_range.gltf", "index 9 is out of range (4 vertices)"},
+      {"absurd_count.gltf", "absurd count"},
+      {"view_past_buffer.gltf", "reaches past its buffer"},
+      {"node_cycle.gltf", "is its own ancestor"},
+      {"sparse_accessor.gltf", "sparse accessors are not read"},
+      {"image_outside_textures.gltf", "is not a PNG under the data folder's textures/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string error;
+    auto m = res::ReadModel(Read(fs::path("tests/fuzz_regressions/model") / c.input), "models/bad.gltf", error);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(error.rfind("models/bad.gltf: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("models/bad.gltf: ").size() + 4) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST_F(ModelTest, TextAndBinaryFilesReadIntoTheLeftHandedFrame) {
+  for (const char* path : {"models/quad"}) {
+    std::string error;
+    auto m = res::LoadModel(path, error);  // .glb first: the binary twin
+    ASSERT_NE(m, nullptr) << error;
+    std::string error2;
+    auto text = res::ReadModel(Read(dir / "models/quad.gltf"), "models/quad.gltf", error2);
+    ASSERT_NE(text, nullptr) << error2;
+    for (const res::ModelFile* f : {m.get(), static_cast<const res::ModelFile*>(text.get())}) {
+      ASSERT_EQ(f->nodes.size(), 2u);
+      ASSERT_EQ(f->roots, std::vector<int>{0});
+      EXPECT_EQ(f->nodes[1].parent, 0);
+      EXPECT_EQ(f->FindNode("Quad"), 1);
+      // Mirrored X: the translation's x and the rotation's y and z change sign.
+      EXPECT_FLOAT_EQ(f->nodes[0].translation.x, -1.f);
+      EXPECT_FLOAT_EQ(f->nodes[0].translation.z, 3.f);
+      EXPECT_NEAR(f->nodes[1].rotation.y, -0.7071068f, 1e-6f);
+      const res::ModelPrimitive& p = f->meshes[0].primitives[0];
+      ASSERT_EQ(p.positions.size(), 4u);
+      EXPECT_FLOAT_EQ(p.positions[0].x, 1.f);
+      EXPECT_FLOAT_EQ(p.positions[1].x, -1.f);
+      EXPECT_EQ(p.indices, (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));  // the file's 0 1 2, 0 2 3
+      EXPECT_FLOAT_EQ(p.uv0[0].y, 1.f);
+      EXPECT_FLOAT_EQ(p.colors[1].g, 1.f);
+      const res::ModelMaterial& mat = f->materials[0];
+      EXPECT_EQ(mat.alphaMode, res::AlphaMode::Mask);
+      EXPECT_FLOAT_EQ(mat.alphaCutoff, 0.4f);
+      EXPECT_TRUE(mat.doubleSided);
+      EXPECT_FLOAT_EQ(mat.roughness, 0.6f);
+      EXPECT_EQ(f->TriangleCount(), 2u);
+    }
+  }
+}
+
+// The file's counter-clockwise front faces must come out as the engine's front faces: normals
+// the engine works out from the winding agree with the file's own.
+TEST_F(ModelTest, WindingStaysFrontFacingAfterTheMirror) {
+  auto mesh = Mesh::Load("models/quad#Quad");
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->vertexCount(), 4);
+  const Vec3 fileNormal = mesh->normals()[0];
+  Mesh copy(*mesh);
+  copy.RecalculateNormals();
+  EXPECT_GT(Vec3::Dot(copy.normals()[0], fileNormal), 0.99f);
+}
+
+TEST_F(ModelTest, NodeMeshAndMaterialByName) {
+  auto mesh = Mesh::Load("models/quad#Quad");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->triangles().size(), 6u);
+  EXPECT_EQ(Mesh::Load("models/quad")->vertexCount(), 4);  // the only mesh node
+  EXPECT_NE(Mesh::Load("models/quad#[1]"), nullptr);
+  auto mat = Material::Load("models/quad#Quad");
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->shader()->name(), "Transparent/Diffuse");  // alpha mask until a cut-out shader
+  EXPECT_FLOAT_EQ(mat->GetFloat("_Cutoff"), 0.4f);
+  EXPECT_FLOAT_EQ(mat->GetFloat("_Roughness"), 0.6f);
+  TakeLogLines();
+  EXPECT_EQ(Mesh::Load("models/quad#Nope"), nullptr);
+  EXPECT_EQ(Mesh::Load("models/quad#Root"), nullptr);  // a node without a mesh
+  EXPECT_EQ(Mesh::Load("models/none#Quad"), nullptr);
+  auto lines = TakeLogLines();
+  std::string all;
+  for (auto& l : lines) all += l + "\n";
+  EXPECT_NE(all.find("no node \"Nope\""), std::string::npos) << all;
+  EXPECT_NE(all.find("has no mesh"), std::string::npos) << all;
+  EXPECT_NE(all.find("models/none"), std::string::npos) << all;
+}
+
+TEST_F(ModelTest, SceneObjectPlacesTheWholeModel) {
+  std::vector<std::string> errors;
+  auto scene = res::BuildSceneFromText(
+      R"({"name": "T", "objects": [{"name": "Thing", "position": [10, 0, 0], "model": "models/quad"}]})", "t.json",
+      errors);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  GameObject* thing = scene->roots()[0];
+  Transform* quad = thing->transform()->Find("Root/Quad");
+  ASSERT_NE(quad, nullptr);
+  auto* filter = quad->gameObject()->GetComponent<MeshFilter>();
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(filter->mesh, nullptr);
+  EXPECT_EQ(filter->mesh->vertexCount(), 4);
+  EXPECT_NE(quad->gameObject()->GetComponent<MeshRenderer>(), nullptr);
+  EXPECT_NEAR(quad->position().x, 9.f, 1e-5f);
+  EXPECT_NEAR(quad->position().y, 2.f, 1e-5f);
+
+  errors.clear();
+  scene = res::BuildSceneFromText(R"({"name": "T", "objects": [{"name": "Thing", "model": "models/none"}]})", "t.json", errors);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("models/none"), std::string::npos) << errors[0];
+}
+
+}  // namespace
