@@ -8,10 +8,11 @@ Checks, each printed as PASS or FAIL:
   touch       a synthesized touch on New Game, then on the first stage button, loads level 1
   autopilot   ?level=1&stage=0&autopilot=1 finishes stage 0 in the browser, which opens stage 1
   reload      after a reload the progress is still in the store (IndexedDB)
-Figures: FIGURE web_download_mb, web_menu_ms, web_vs_native_frame (see --native-ms).
+Figures: FIGURE web_download_mb (gzip-compressed wasm + js + data) and web_menu_ms (page load to
+the first frame of the menu); web_vs_native_frame comes from bench/web/frame_ratio.py.
 Screenshots go to --shots (docs/screenshots) as web_*.png when --shots is given.
 
-Usage: webtest.py --web build/web [--chromium /usr/bin/chromium] [--native-ms MS] [--shots DIR]
+Usage: webtest.py --web build/web [--chromium /usr/bin/chromium] [--shots DIR]
 """
 import argparse
 import base64
@@ -341,8 +342,6 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--web", required=True)
     ap.add_argument("--chromium", default="/usr/bin/chromium")
-    ap.add_argument("--native-ms", type=float, default=0, help="native ms per frame of the same stretch")
-    ap.add_argument("--stretch", type=int, default=600, help="frames of the autopilot stretch timed")
     ap.add_argument("--shots", default="")
     ap.add_argument("--timeout", type=float, default=600, help="seconds for the autopilot to finish")
     opts = ap.parse_args()
@@ -410,7 +409,6 @@ def main():
         ok = game_started(dt, 120)
         before = read_store(dt, "Level1") if ok else None
         ok = ok and not before  # a fresh store: stage 1 is not open yet
-        timed = stretch_ms(dt, opts.stretch) if ok else 0
         # The finish opens stage 1 in the store ("Level1" >= 1), which the page then copies to
         # IndexedDB.
         level1, end = None, time.time() + opts.timeout
@@ -425,10 +423,6 @@ def main():
         run.check("autopilot", finished, f"stage 0 finished, Level1 = {level1}")
         if not finished:
             print(console_text(dt, since)[-4000:])
-        if timed:
-            print(f"web: {timed:.2f} ms per frame over {opts.stretch} autopilot frames")
-            if opts.native_ms > 0:
-                run.figure("web_vs_native_frame", f"{timed / opts.native_ms:.2f}")
 
         # Reload: the progress is read back from IndexedDB.
         since = open_page(dt, base)
@@ -453,19 +447,6 @@ def stage_button(dt):
 
 
 STAGE_X, STAGE_Y = 395, 360  # stage 1 ("Old quarry road"), the first of three
-
-
-def stretch_ms(dt, frames):
-    """Mean ms per frame the game spent over `frames` frames (its own frame time, not the
-    browser's pacing), measured inside the page."""
-    return dt.eval(f"""new Promise(r => {{
-        const start = Module.frames; let sum = 0, last = start;
-        (function w() {{
-          if (Module.frames !== last) {{ sum += Module.frameMs; last = Module.frames; }}
-          if (Module.frames - start >= {frames}) r(sum / (Module.frames - start));
-          else requestAnimationFrame(w);
-        }})();
-      }})""", timeout=900)
 
 
 def read_store(dt, key):

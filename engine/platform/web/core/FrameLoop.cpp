@@ -17,13 +17,15 @@ std::function<bool()>& Frame() {
 
 void OneFrame() {
   // The page (and its test) can tell frames apart: Module.frames counts those the game ran,
-  // Module.frameMs is the time the last one took.
+  // Module.frameMs is the time the last one took (the game's own work, as TRUCK_FRAME_STATS
+  // measures it on the desktop), Module.frameMsSum all of them.
   const double start = emscripten_get_now();
   const bool more = Frame()();
   EM_ASM({
     if (!Module.frames) Module.firstFrameAt = performance.now();
     Module.frames = (Module.frames || 0) + 1;
     Module.frameMs = $0;
+    Module.frameMsSum = (Module.frameMsSum || 0) + $0;
   }, emscripten_get_now() - start);
   // The active scene, for the page and its test ("which screen is up").
   static std::string shown;
