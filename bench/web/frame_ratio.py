@@ -2,9 +2,13 @@
 """Browser frame time over desktop frame time, for the same autopilot stretch.
 
 Both sides run level 1 stage 0 with the autopilot and seed 1 for the same number of frames, on
-software rendering (the desktop under Xvfb on Mesa's llvmpipe, Chromium on SwiftShader), and both
-time the same thing: the game's own work per frame inside the frame loop (engine/core/FrameLoop:
-TRUCK_FRAME_STATS on the desktop, Module.frameMsSum in the page), pacing left out. One run each.
+software rendering (the desktop under Xvfb on Mesa's llvmpipe, Chromium on SwiftShader). One run
+each. The figure is wall-clock time per frame, drawing included: on the desktop the frames run
+back to back and the frame loop times each (TRUCK_FRAME_STATS; the buffer swap waits for llvmpipe),
+in the browser the time from the first frame to the last over their count (Chromium holds the
+animation frames back while SwiftShader is behind, and never runs them faster than the display's
+60 Hz). The game's own work per frame in the page (without the drawing, which runs in the
+browser's GPU process) is printed beside it.
 Prints both and FIGURE web_vs_native_frame <browser / desktop>.
 
 Usage: frame_ratio.py --web build/web --native build/bin/truckgame [--frames 600]
@@ -50,10 +54,21 @@ def browser_ms(web, frames, chromium):
         dt.call("Page.enable")
         dt.call("Runtime.enable")
         url = f"http://127.0.0.1:{server.server_address[1]}/truckgame.html?level=1&stage=0&autopilot=1&seed=1"
+        # Page time of the first frame and of the latest, seen from an animation-frame callback.
+        dt.call("Page.addScriptToEvaluateOnNewDocument", source="""(function watch() {
+            const M = window.Module;
+            if (M && M.frames) {
+              if (!window.firstSeen) window.firstSeen = {f: M.frames, t: performance.now()};
+              window.lastSeen = {f: M.frames, t: performance.now()};
+            }
+            requestAnimationFrame(watch);
+          })();""")
         webtest.open_page(dt, url, mobile=False)
-        if not dt.wait_js(f"(Module.frames || 0) >= {frames}", 900):
+        if not dt.wait_js(f"window.lastSeen && lastSeen.f >= {frames}", 900):
             raise RuntimeError("the browser did not run the frames")
-        return dt.eval(f"Module.frameMsSum / Module.frames")
+        wall = dt.eval("(lastSeen.t - firstSeen.t) / (lastSeen.f - firstSeen.f)")
+        work = dt.eval("Module.frameMsSum / Module.frames")
+        return wall, work
     finally:
         if proc:
             webtest.stop(proc)
@@ -70,8 +85,9 @@ def main():
     ap.add_argument("--chromium", default="/usr/bin/chromium")
     o = ap.parse_args()
     n = native_ms(o.native, o.frames, o.data)
-    w = browser_ms(o.web, o.frames, o.chromium)
-    print(f"web_frame: desktop {n:.3f} ms, browser {w:.3f} ms per frame over {o.frames} frames")
+    w, work = browser_ms(o.web, o.frames, o.chromium)
+    print(f"web_frame: desktop {n:.3f} ms, browser {w:.3f} ms per frame over {o.frames} frames "
+          f"(the browser's game work alone {work:.3f} ms, {work / n:.2f} of the desktop's frame)")
     print(f"FIGURE web_vs_native_frame {w / n:.2f}")
     return 0
 
