@@ -20,14 +20,22 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
 #include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/flow/StoreKeys.h"
+#include "game/flow/StoreNotice.h"
 #include "game/flow/LevelTable.h"
 #include "game/vehicle/TRK_Settings.h"
 
 namespace {
+
+// Frames a screenshot run draws before its shot: enough for particles, skid marks and the
+// lit-up sky to look as they do in play.
+constexpr int kShotDrawnFrames = 30;
 
 struct Options {
   std::string data, prefs, screenshot;
@@ -39,6 +47,7 @@ struct Options {
   std::string controls = "keys";
   bool autopilot = false;
   std::string language;  // "": the platform's
+  int quality = -1;       // -1: what the store (or the first run) says
 };
 
 // Nothing when the game goes on; otherwise the exit status.
@@ -67,6 +76,10 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
       ->check(CLI::IsMember({"keys", "touch"}))
       ->capture_default_str();
   app.add_flag("--autopilot", o.autopilot, "the test driver takes the wheel in every stage");
+  app.add_option("--quality", o.quality,
+                 "graphics quality, 0 (no shadows, diffuse light) to 3 (three shadow cascades); stored as the "
+                 "Options menu stores it, so the menu and every level start at it")
+      ->check(CLI::Range(0, eng::QualitySettings::count() - 1));
   app.add_option("--lang", o.language,
                  "the device language the game is told, as an English name (German, Russian); "
                  "wins over the desktop's language and TRUCK_LANGUAGE")
@@ -122,7 +135,14 @@ int main(int argc, char** argv) {
   if (!opt.language.empty()) setenv("TRUCK_LANGUAGE", opt.language.c_str(), 1);
   if (!opt.data.empty()) eng::Resources::SetDataDir(opt.data);
   if (!CheckLevelAndStage(opt)) return cli::kBadCommandLine;
-  eng::PlayerPrefs::Open(opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs);
+  const std::string prefsPath = opt.prefs.empty() ? DefaultPrefsPath() : opt.prefs;
+  eng::PlayerPrefs::Open(prefsPath);
+  if (eng::PlayerPrefs::Store().heldElsewhere()) {
+    // Two games on one store would overwrite each other's checkpoints and stages.
+    std::fprintf(stderr, "truckgame: the game is already running on %s; only one may play on it at a time\n",
+                 prefsPath.c_str());
+    return 2;
+  }
   eng::Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
 
   const bool windowed = !opt.headless;
@@ -145,6 +165,11 @@ int main(int argc, char** argv) {
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
   }
   if (opt.autopilot) autopilot::SetEnabled(true);
+  if (opt.quality >= 0) {
+    // As the Options menu's quality buttons: stored, so the menu's start-up reads it back, and applied.
+    eng::PlayerPrefs::SetInt(flow::keys::Qlty, opt.quality);
+    eng::QualitySettings::SetQualityLevel(opt.quality);
+  }
   if (opt.level > 0) {
     // As a stage button of the menu: the level's build index and the stage, then "Loading".
     eng::PlayerPrefs::SetInt("LoadLevel", opt.level + 1);
@@ -159,6 +184,8 @@ int main(int argc, char** argv) {
     eng::Window::Close();
     return 4;
   }
+
+  flow::ShowStoreNoticeIfNotSaving();  // a start in a level skips the boot scene that shows it
 
   using Clock = std::chrono::steady_clock;
   const bool fixedStep = !opt.screenshot.empty() || opt.headless;
@@ -179,6 +206,9 @@ int main(int argc, char** argv) {
     // Tool runs step exactly 1/60 s per frame so they repeat; after a pause (minimised window)
     // the engine's own cap on a long frame keeps the game from jumping ahead.
     if (fixedStep || st.frame == 0) dt = 1.f / 60.f;
+    // A screenshot run draws its last frames only (the scene's drawing does not change the game):
+    // a shot a minute into a level then takes seconds with a software rasteriser, not minutes.
+    if (!opt.screenshot.empty()) eng::RenderSystem::Get()->drawScene = st.frame + kShotDrawnFrames >= opt.frames;
     engine.Frame(dt);
     ++st.frame;
     if (!windowed) return true;

@@ -68,7 +68,10 @@ struct Ours {
   float startY = 0;
   int steps = 0;
   long long wheelSteps = 0, wheelsDown = 0;
-  void Build(const std::vector<float>& h) {
+  float farthest = 0.f;  // the cart's greatest distance from the middle, on the ground plane
+  // trees: static trigger capsules like level 1's (a tree's hook finder), in a block in one
+  // corner of the field, well away from where the cart drives.
+  void Build(const std::vector<float>& h, int trees = 0) {
     Engine::Reset();
     PhysicsSystem::Install();
     GameObject* tg = GameObject::Create("Terrain");
@@ -78,6 +81,17 @@ struct Ours {
     t->SetHeights(kRes, h);
     tg->AddComponent<TerrainCollider>();
     startY = t->SampleHeight({0, 0, 0}) + 1.5f;
+    const int side = int(std::ceil(std::sqrt(float(trees))));
+    for (int i = 0; i < trees; ++i) {
+      const Vec3 at{150.f + 1.2f * float(i % side), 0.f, 150.f + 1.2f * float(i / side)};
+      GameObject* tree = GameObject::Create("Tree");
+      tree->transform()->SetPosition({at.x, t->SampleHeight(at), at.z});
+      auto* trunk = tree->AddComponent<CapsuleCollider>();
+      trunk->isTrigger = true;
+      trunk->radius = 0.55f;
+      trunk->height = 5.27f;
+      trunk->center = {0.f, 2.64f, 0.f};
+    }
     cart = GameObject::Create("Cart");
     cart->transform()->SetPosition({0, startY, 0});
     cart->AddComponent<BoxCollider>()->size = {2.f, 0.8f, 4.5f};
@@ -111,6 +125,8 @@ struct Ours {
   }
   void CountGrounded() {
     for (WheelCollider* w : wheels) wheelsDown += w->isGrounded(), ++wheelSteps;
+    const Vec3 p = cart->transform()->position();
+    farthest = std::max(farthest, std::sqrt(p.x * p.x + p.z * p.z));
   }
 };
 
@@ -271,7 +287,26 @@ int main(int argc, char** argv) {
               100.0 * downTheirs);
   if (downOurs < 0.9 || downTheirs < 0.9)
     std::fprintf(stderr, "physics_bench: a vehicle is not on its wheels (below 90%% grounded); the ratio is not valid\n");
+  // The same cart with 1600 far trees (static trigger colliders) and with none, in interleaved
+  // rounds from a fresh world each: what a forest costs a step where the truck is not.
+  ours.reset();
+  std::vector<double> bare, forest;
+  float farthest = 0.f;
+  for (int round = 0; round < 5; ++round) {
+    for (int trees : {0, 1600}) {
+      Ours o;
+      o.Build(h, trees);
+      (trees ? forest : bare).push_back(TimeSteps(o, 1500));
+      farthest = std::max(farthest, o.farthest);
+    }
+  }
+  std::sort(bare.begin(), bare.end());
+  std::sort(forest.begin(), forest.end());
+  const double bareNs = bare[bare.size() / 2], forestNs = forest[forest.size() / 2];
+  std::printf("cart step with no trees %.0f ns, with 1600 far trees %.0f ns (the cart kept within %.0f m of the "
+              "middle; the trees start 212 m out)\n", bareNs, forestNs, farthest);
   std::printf("FIGURE wheel_vs_raycast_vehicle %.3f\n", g_oursNs / g_theirsNs);
+  std::printf("FIGURE trees_1600_vs_0 %.3f\n", forestNs / bareNs);
   std::printf("FIGURE allocs_per_physics_step %.2f\n", g_allocsPerStep);
   benchmark::Shutdown();
   return 0;

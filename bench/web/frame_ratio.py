@@ -3,8 +3,8 @@
 
 Both sides run level 1 stage 0 with the autopilot and seed 1 for the same number of frames, on
 software rendering (the desktop under Xvfb on Mesa's llvmpipe, Chromium on SwiftShader). One run
-each. The figure is wall-clock time per frame, drawing included: on the desktop the frames run
-back to back and the frame loop times each (TRUCK_FRAME_STATS; the buffer swap waits for llvmpipe),
+each. The figure is wall-clock time per frame, drawing included: on the desktop the frame loop
+times each frame without its pacing sleep (TRUCK_FRAME_STATS; the buffer swap waits for llvmpipe),
 in the browser the time from the first frame to the last over their count (Chromium holds the
 animation frames back while SwiftShader is behind, and never runs them faster than the display's
 60 Hz). The game's own work per frame in the page (without the drawing, which runs in the
@@ -31,11 +31,11 @@ def native_ms(binary, frames, data):
     tmp = tempfile.mkdtemp(prefix="truck-bench-")
     try:
         env = dict(os.environ, TRUCK_FRAME_STATS="1", ALSOFT_DRIVERS="null", LIBGL_ALWAYS_SOFTWARE="1")
-        # A screenshot run steps 1/60 s per frame without pacing: the frames run back to back.
+        # A windowed run of N frames draws every frame (a screenshot run would draw only its last
+        # ones); the 60 Hz pacing sleep is outside what the frame loop times.
         cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {webtest.W}x{webtest.H}x24", binary, *ARGS,
                "--data", data, "--prefs", os.path.join(tmp, "prefs.db"),
-               "--width", str(webtest.W), "--height", str(webtest.H),
-               "--screenshot", os.path.join(tmp, "last.png"), "--frames", str(frames + 1)]
+               "--width", str(webtest.W), "--height", str(webtest.H), "--frames", str(frames + 1)]
         out = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=900)
         m = re.search(r"frame loop: (\d+) frames, ([0-9.]+) ms per frame", out.stderr)
         if out.returncode != 0 or not m:

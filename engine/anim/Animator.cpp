@@ -105,6 +105,15 @@ void Animator::BuildFigure() {
     GameObject* m = GameObject::Create(std::string(kBoneNames[i]) + "_Mesh", gameObject()->scene());
     m->layer = gameObject()->layer;
     m->transform()->SetParent(b->transform(), false);
+    // The model's part is made round the bone's origin for a 1.75 m figure; else a primitive.
+    const std::string ref = figureModel.empty() ? std::string() : figureModel + "#" + kBoneNames[i];
+    std::shared_ptr<Mesh> part = ref.empty() ? nullptr : Mesh::Load(ref);
+    if (part) {
+      m->transform()->SetLocalScale({s, s, s});
+      m->AddComponent<MeshFilter>()->mesh = part;
+      m->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Load(ref));
+      continue;
+    }
     m->transform()->SetLocalPosition(p.meshOffset * s);
     // Capsule and sphere primitives are 1 unit across; the cube is 1 unit on a side.
     Vec3 sc = p.meshScale * s;
@@ -226,6 +235,7 @@ void AnimatorSystem::AnimatorPass() {
 ENG_REGISTER(Animator) {
   r.field("buildFigure", &Animator::buildFigure)
       .field("height", &Animator::height)
+      .field("figureModel", &Animator::figureModel)
       .field("clothColor", &Animator::clothColor)
       .field("skinColor", &Animator::skinColor)
       .field("idle", &Animator::idle)

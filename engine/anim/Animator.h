@@ -1,7 +1,9 @@
 #pragma once
 // A small humanoid animator. Its figure is a chain of bone objects under the animator's object
 // (named as HumanBone below); when they are missing and `buildFigure` is set, the animator builds
-// a procedural figure from primitive meshes (body, head, two arms, two legs) at Awake.
+// a figure at Awake: each bone draws the node of `figureModel` named after it ("models/Fesk#Head",
+// made for a 1.75 m figure round that bone's origin, scaled to `height`), or a primitive mesh
+// (body, head, two arms, two legs) when there is no model or no such node.
 //
 // Each animator pass (after Update, before LateUpdate) it
 //  1. puts every bone back to its rest pose plus a slow breathing idle,
@@ -13,6 +15,7 @@
 //     turns the head toward the look-at point.
 // Figure space: the animator's object faces +Z, +Y up, feet at y = 0, about `height` metres tall.
 #include <array>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -38,6 +41,7 @@ class Animator : public Component {
  public:
   bool buildFigure = true;
   float height = 1.75f;  // metres, for the built figure
+  std::string figureModel;  // "models/Fesk": the built figure's parts; empty for primitives
   Color clothColor{0.25f, 0.35f, 0.6f, 1};
   Color skinColor{0.9f, 0.72f, 0.6f, 1};
   bool idle = true;  // breathing sway

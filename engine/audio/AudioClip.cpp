@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <SDL2/SDL.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,12 +67,60 @@ std::shared_ptr<AudioClip> ReadWav(const std::string& path, const std::string& n
   return clip;
 }
 
-// data/<name>.wav, or data/<name> when the name already has an extension.
+// Longer than this is a damaged header, not a game sound: 10 minutes of stereo at 48 kHz.
+constexpr int64_t kMaxOggFrames = int64_t(48000) * 600;
+
+// Reads an Ogg Vorbis file as float samples, interleaved as the file has them.
+std::shared_ptr<AudioClip> ReadOgg(const std::string& path, const std::string& name, bool quiet) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) {
+    if (!quiet) Debug::LogError("audio: cannot read ", path, ": not an Ogg Vorbis file");
+    return nullptr;
+  }
+  const vorbis_info* info = ov_info(&vf, -1);
+  const int64_t total = ov_pcm_total(&vf, -1);
+  if (!info || info->channels < 1 || info->channels > 2 || total < 0 || total > kMaxOggFrames) {
+    if (!quiet) Debug::LogError("audio: ", path, " is not a sound we can play (", info ? info->channels : 0,
+                                " channels, ", total, " frames)");
+    ov_clear(&vf);
+    return nullptr;
+  }
+  const int channels = info->channels;
+  const int rate = int(info->rate);
+  std::vector<float> samples;
+  samples.reserve(size_t(total) * size_t(channels));
+  int section = 0;
+  for (;;) {
+    float** pcm = nullptr;
+    long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n == 0) break;
+    if (n < 0) {
+      if (n == OV_HOLE) continue;  // a gap in the stream: go on with what follows
+      if (!quiet) Debug::LogError("audio: ", path, " is damaged after ", samples.size() / size_t(channels), " frames");
+      ov_clear(&vf);
+      return nullptr;
+    }
+    // Chained streams may change their layout; a clip keeps the first one's.
+    const vorbis_info* now = ov_info(&vf, section);
+    if (!now || now->channels != channels || samples.size() / size_t(channels) + size_t(n) > size_t(kMaxOggFrames)) break;
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < channels; ++c) samples.push_back(pcm[c][i]);
+  }
+  ov_clear(&vf);
+  auto clip = AudioClip::Create(name, std::move(samples), channels, rate);
+  if (!clip && !quiet) Debug::LogError("audio: ", path, " is not a sound we can play");
+  return clip;
+}
+
+// data/<name>.ogg (else .wav), or data/<name> when the name already has an extension.
 std::string FileOf(std::string_view name) {
   std::string rel(name);
-  if (std::filesystem::path(rel).extension().empty()) rel += ".wav";
-  return Resources::PathOf(rel);
+  if (!std::filesystem::path(rel).extension().empty()) return Resources::PathOf(rel);
+  const std::string ogg = Resources::PathOf(rel + ".ogg");
+  return std::filesystem::exists(ogg) ? ogg : Resources::PathOf(rel + ".wav");
 }
+
+bool IsOgg(const std::string& path) { return std::filesystem::path(path).extension() == ".ogg"; }
 
 }  // namespace
 
@@ -128,7 +177,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view name, bool quiet) {
     Debug::LogError("audio: cannot read ", why);
     return nullptr;
   }
-  auto clip = ReadWav(path, std::string(name), quiet);
+  auto clip = IsOgg(path) ? ReadOgg(path, std::string(name), quiet) : ReadWav(path, std::string(name), quiet);
   if (clip) named.emplace(std::string(name), clip);
   return clip;
 }
@@ -213,7 +262,7 @@ void Codec<std::shared_ptr<AudioClip>>::Load(std::shared_ptr<AudioClip>& v, cons
   if (j.is_null()) return;
   if (j.is_string()) {
     v = AudioClip::Load(j.get<std::string>(), true);
-    if (!v) ctx.Error("no sound named \"" + j.get<std::string>() + "\" (or it is not a readable WAV)");
+    if (!v) ctx.Error("no sound named \"" + j.get<std::string>() + "\" (or it is not a readable OGG or WAV)");
     return;
   }
   if (j.is_object() && j.contains("live") && j["live"].is_number_unsigned()) {

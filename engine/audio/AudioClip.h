@@ -1,7 +1,8 @@
 #pragma once
 // A sound: interleaved float samples (-1..1), 1 or 2 channels, at a sample rate. Clips come from
-// WAV files under data/ (any format SDL reads) or are made in code; either way they are found by
-// name: "sounds/engine_idle" is data/sounds/engine_idle.wav, and clips made in code are found
+// Ogg Vorbis or WAV files under data/ (any WAV SDL reads) or are made in code; either way they are
+// found by name: "sounds/engine_idle" is data/sounds/engine_idle.ogg (or .wav when there is no
+// .ogg), and clips made in code are found
 // under the name they were registered with. The samples go to the audio device once, when a
 // source first plays the clip.
 #include <cstdint>
@@ -27,9 +28,9 @@ class AudioClip : public std::enable_shared_from_this<AudioClip> {
                                            int channels, int frequency);
   // Makes a clip made in code findable by its name (replacing an earlier one of that name).
   static void Register(const std::shared_ptr<AudioClip>& clip);
-  // By name: a registered clip, else data/<name>.wav (or data/<name> when it has an extension),
-  // loaded once. Null, with a log line unless quiet, when there is no such sound or the file is
-  // not a readable WAV.
+  // By name: a registered clip, else data/<name>.ogg or .wav (or data/<name> when it has an
+  // extension), loaded once. Null, with a log line unless quiet, when there is no such sound or
+  // the file is not a readable OGG or WAV.
   static std::shared_ptr<AudioClip> Load(std::string_view name, bool quiet = false);
   // The live clip with this id (see id()); null when it is gone.
   static std::shared_ptr<AudioClip> FindLive(uint64_t id);

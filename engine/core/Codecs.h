@@ -1,5 +1,7 @@
 #pragma once
-// Json codecs for the field types the engine knows. Included by TypeRegistry.h.
+// Codecs for the field types the engine knows: json for files and copies, FieldValue for typed
+// access at run time (Get and Set; Set refuses a value of the wrong kind and leaves the field as it
+// was). Included by TypeRegistry.h.
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -20,6 +22,13 @@ Object* ResolveRefTarget(const json& j, LoadContext& ctx, std::type_index want, 
                          bool wantTransform, bool (*matches)(Object*));
 json NameRefTarget(const Object* o, SaveContext& ctx);
 bool ReadFloats(const json& j, float* out, size_t minN, size_t maxN, size_t& n);
+// The object a reference of the wanted type takes when it is pointed at `o` (an object or one of
+// its components): the object itself, its transform, or its first component of the type. Null,
+// with the reason, when there is none.
+Object* RefTargetOn(Object* o, std::type_index want, bool wantComponent, bool wantTransform,
+                    bool (*matches)(Object*), std::string& error);
+bool SetFloats(const FieldValue& x, float* out, size_t minN, size_t maxN, size_t& n, const char* what,
+               std::string& error);
 }  // namespace detail
 
 // A whole number that fits T: an integer in T's range, or a float without a fraction inside it.
@@ -68,12 +77,22 @@ template <class T, class E> void Codec<T, E>::Load(T& v, const json& j, LoadCont
   LoadStruct(TypeRegistry::Get<T>(), &v, j, ctx);
 }
 template <class T, class E> std::string Codec<T, E>::Name() { return TypeRegistry::Get<T>().name; }
+template <class T, class E> FieldValue Codec<T, E>::Get(const T& v) { return GetStruct(TypeRegistry::Get<T>(), &v); }
+template <class T, class E> bool Codec<T, E>::Set(T& v, const FieldValue& x, std::string& error) {
+  return SetStruct(TypeRegistry::Get<T>(), &v, x, error);
+}
 
 template <> struct Codec<bool> {
   static json Save(bool v, SaveContext&) { return v; }
   static void Load(bool& v, const json& j, LoadContext& ctx) {
     if (j.is_boolean()) v = j.get<bool>();
     else ctx.Error("expected true or false, got " + JsonKind(j));
+  }
+  static FieldValue Get(bool v) { return FieldValue::OfBool(v); }
+  static bool Set(bool& v, const FieldValue& x, std::string& error) {
+    if (x.kind != FieldValue::Kind::Bool) return error = "expected True or False, got " + KindName(x), false;
+    v = x.b;
+    return true;
   }
   static std::string Name() { return "bool"; }
 };
@@ -88,6 +107,17 @@ struct Codec<T> {
                                  " to " + std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
     else ctx.Error("expected a whole number, got " + JsonKind(j));
   }
+  static FieldValue Get(T v) { return FieldValue::OfInt(static_cast<long long>(v)); }
+  static bool Set(T& v, const FieldValue& x, std::string& error) {
+    const bool whole = x.kind == FieldValue::Kind::Int ||
+                       (x.kind == FieldValue::Kind::Float && std::fabs(x.f) < 9e18 && x.f == std::trunc(x.f));
+    const long long n = x.kind == FieldValue::Kind::Int ? x.i : static_cast<long long>(x.f);
+    if (!whole || n < static_cast<long long>(std::numeric_limits<T>::lowest()) ||
+        (n > 0 && static_cast<unsigned long long>(n) > static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+      return error = "expected a whole number, got " + KindName(x), false;
+    v = static_cast<T>(n);
+    return true;
+  }
   static std::string Name() { return "int"; }
 };
 
@@ -99,6 +129,13 @@ struct Codec<T> {
     if (FiniteNumber(j, v)) return;
     if (j.is_number()) ctx.Error("number " + j.dump() + " is out of range");
     else ctx.Error("expected a number, got " + JsonKind(j));
+  }
+  static FieldValue Get(T v) { return FieldValue::OfFloat(v); }
+  static bool Set(T& v, const FieldValue& x, std::string& error) {
+    if (!x.numeric() || !std::isfinite(static_cast<T>(x.number())))
+      return error = "expected a finite number, got " + KindName(x), false;
+    v = static_cast<T>(x.number());
+    return true;
   }
   static std::string Name() { return "float"; }
 };
@@ -112,6 +149,12 @@ struct Codec<T> {
     if (j.is_number_integer() && WholeNumber(j, n)) v = static_cast<T>(n);
     else ctx.Error("expected a whole number (enum), got " + (j.is_number() ? j.dump() : JsonKind(j)));
   }
+  static FieldValue Get(T v) { return FieldValue::OfInt(static_cast<int>(v)); }
+  static bool Set(T& v, const FieldValue& x, std::string& error) {
+    if (x.kind != FieldValue::Kind::Int) return error = "expected a whole number (enum), got " + KindName(x), false;
+    v = static_cast<T>(x.i);
+    return true;
+  }
   static std::string Name() { return "enum"; }
 };
 
@@ -121,12 +164,26 @@ template <> struct Codec<std::string> {
     if (j.is_string()) v = j.get<std::string>();
     else ctx.Error("expected a string, got " + JsonKind(j));
   }
+  static FieldValue Get(const std::string& v) { return FieldValue::OfString(v); }
+  static bool Set(std::string& v, const FieldValue& x, std::string& error) {
+    if (x.kind != FieldValue::Kind::String) return error = "expected a string, got " + KindName(x), false;
+    v = x.s;
+    return true;
+  }
   static std::string Name() { return "string"; }
 };
 
 #define ENG_FLOAT_TUPLE_CODEC(TYPE, NAME, MINN, MAXN, SAVE, ASSIGN)                   \
   template <> struct Codec<TYPE> {                                                      \
     static json Save(const TYPE& v, SaveContext&) { return json SAVE; }                 \
+    static FieldValue Get(const TYPE& v) { return FieldValue::OfFloats(std::vector<float> SAVE); } \
+    static bool Set(TYPE& v, const FieldValue& x, std::string& error) {                 \
+      float f[4] = {0, 0, 0, 1};                                                        \
+      size_t n = 0;                                                                     \
+      if (!detail::SetFloats(x, f, MINN, MAXN, n, NAME, error)) return false;           \
+      ASSIGN;                                                                           \
+      return true;                                                                      \
+    }                                                                                   \
     static void Load(TYPE& v, const json& j, LoadContext& ctx) {                        \
       float f[4] = {0, 0, 0, 1};                                                        \
       size_t n = 0;                                                                     \
@@ -176,6 +233,21 @@ template <class T> struct Codec<Ref<T>> {
       ctx.where = outer;
     });
   }
+  static FieldValue Get(const Ref<T>& v) { return FieldValue::OfRef(v.get()); }
+  static bool Set(Ref<T>& v, const FieldValue& x, std::string& error) {
+    if (x.kind == FieldValue::Kind::None || (x.kind == FieldValue::Kind::Ref && !x.ref)) {
+      v.reset();
+      return true;
+    }
+    if (x.kind != FieldValue::Kind::Ref) return error = "expected an object or None, got " + KindName(x), false;
+    Object* o = detail::RefTargetOn(x.ref.get(), typeid(T), std::is_base_of_v<Component, T>,
+                                    std::is_base_of_v<Transform, T>,
+                                    [](Object* c) { return dynamic_cast<T*>(c) != nullptr; }, error);
+    T* t = dynamic_cast<T*>(o);
+    if (!t) return false;
+    v = Ref<T>(t);
+    return true;
+  }
   static std::string Name() { return "Ref"; }
 };
 
@@ -205,6 +277,33 @@ template <class T> struct Codec<std::vector<T>> {
       }
     }
     ctx.where = outer;
+  }
+  static FieldValue Get(const std::vector<T>& v) {
+    FieldValue x;
+    x.kind = FieldValue::Kind::List;
+    x.items.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      if constexpr (std::is_same_v<T, bool>) x.items.push_back(FieldValue::OfBool(v[i]));
+      else x.items.push_back(detail::GetValue<T>(v[i]));
+    }
+    return x;
+  }
+  static bool Set(std::vector<T>& v, const FieldValue& x, std::string& error) {
+    if (x.kind != FieldValue::Kind::List) return error = "expected a list, got " + KindName(x), false;
+    std::vector<T> out(x.items.size());
+    for (size_t i = 0; i < x.items.size(); ++i) {
+      bool ok;
+      if constexpr (std::is_same_v<T, bool>) {
+        bool b = false;
+        ok = Codec<bool>::Set(b, x.items[i], error);
+        out[i] = b;
+      } else {
+        ok = detail::SetValue<T>(out[i], x.items[i], error);
+      }
+      if (!ok) return error = "[" + std::to_string(i) + "]: " + error, false;
+    }
+    v = std::move(out);
+    return true;
   }
   static std::string Name() { return "list<" + Codec<T>::Name() + ">"; }
 };

@@ -51,28 +51,27 @@ void Scene::CollectAll(std::vector<GameObject*>& out, bool includeInactive) cons
   for (GameObject* r : roots_) Collect(r, out, includeInactive);
 }
 
-static GameObject* FindByName(GameObject* g, std::string_view name, bool includeInactive) {
-  if (!includeInactive && !g->activeInHierarchy()) return nullptr;
-  if (g->name == name) return g;
-  for (Transform* c : g->transform()->children())
-    if (GameObject* f = FindByName(c->gameObject(), name, includeInactive)) return f;
-  return nullptr;
-}
-
-GameObject* Scene::Find(std::string_view path, bool includeInactive) const {
+GameObject* FindInRoots(const std::vector<GameObject*>& roots, std::string_view path, bool includeInactive) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   if (path.empty()) return nullptr;
-  if (path.front() == '/') path.remove_prefix(1);
-  size_t slash = path.find('/');
+  auto usable = [includeInactive](const GameObject* g) { return includeInactive || g->activeInHierarchy(); };
+  const size_t slash = path.find('/');
   if (slash == std::string_view::npos) {
-    for (GameObject* r : roots_)
-      if (GameObject* f = FindByName(r, path, includeInactive)) return f;
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      if (!usable(g)) continue;
+      if (g->name == path) return g;
+      const auto& ch = g->transform()->children();
+      for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
+    }
     return nullptr;
   }
-  std::string_view rootName = path.substr(0, slash);
-  for (GameObject* r : roots_)
+  const std::string_view rootName = path.substr(0, slash);
+  for (GameObject* r : roots)
     if (r->name == rootName)
-      if (Transform* t = r->transform()->Find(path.substr(slash + 1));
-          t && (includeInactive || t->gameObject()->activeInHierarchy()))
+      if (Transform* t = r->transform()->Find(path.substr(slash + 1)); t && usable(t->gameObject()))
         return t->gameObject();
   return nullptr;
 }

@@ -12,6 +12,15 @@ namespace eng {
 class GameObject;
 class Transform;
 
+// The one rule for finding an object by name or path, used by GameObject::Find, the references of
+// scene and prefab files (and so scene-check) and the headless runner:
+//  - "a/b/c" walks from the first root named a through children by name (the first child of each
+//    name); a leading "/" is ignored;
+//  - a single name finds the first object of that name anywhere, depth first in hierarchy order.
+// Without includeInactive the walk does not enter inactive objects and never returns one.
+// The walk keeps its own stack, so a deep hierarchy cannot overflow the call stack.
+GameObject* FindInRoots(const std::vector<GameObject*>& roots, std::string_view nameOrPath, bool includeInactive);
+
 class Scene {
  public:
   Scene(std::string name, int buildIndex);
@@ -28,9 +37,11 @@ class Scene {
   size_t objectCount() const { return objects_.size(); }
   // Every object, in hierarchy order (depth first).
   void CollectAll(std::vector<GameObject*>& out, bool includeInactive) const;
-  // "a/b/c" from root a; a single name finds the first object of that name anywhere, in
-  // hierarchy order. Only active objects unless includeInactive (tools, the runner).
-  GameObject* Find(std::string_view nameOrPath, bool includeInactive = false) const;
+  // FindInRoots over this scene's roots. Only active objects unless includeInactive (tools, the
+  // runner).
+  GameObject* Find(std::string_view nameOrPath, bool includeInactive = false) const {
+    return FindInRoots(roots_, nameOrPath, includeInactive);
+  }
 
  private:
   friend class GameObject;

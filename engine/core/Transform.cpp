@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace eng {
 
@@ -21,9 +22,11 @@ Vec3 Transform::lossyScale() const {
 }
 void Transform::SetPosition(const Vec3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Written();
 }
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).normalized();
+  Written();
 }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   SetPosition(p);
@@ -64,11 +67,11 @@ void Transform::Translate(const Vec3& d, Space space) {
 }
 void Transform::Rotate(const Vec3& eulers, Space space) {
   Quat q = Quat::Euler(eulers);
-  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized(), Written();
   else SetRotation(q * rotation());
 }
 void Transform::Rotate(const Vec3& axis, float angle, Space space) {
-  if (space == Space::Self) localRotation_ = (localRotation_ * Quat::AngleAxis(angle, axis)).normalized();
+  if (space == Space::Self) localRotation_ = (localRotation_ * Quat::AngleAxis(angle, axis)).normalized(), Written();
   else SetRotation(Quat::AngleAxis(angle, axis) * rotation());
 }
 void Transform::RotateAround(const Vec3& point, const Vec3& axis, float angle) {
@@ -144,6 +147,7 @@ void Transform::DetachFromParent() {
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
     parent_ = nullptr;
+    Written();
   } else if (Scene* s = gameObject()->scene()) {
     s->RemoveRoot(gameObject());
   }
@@ -164,6 +168,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       target->RemoveRoot(go);
     }
     parent_ = newParent;
+    Written();
     newParent->children_.push_back(this);
   } else if (Scene* s = go->scene()) {
     s->AddRoot(go);
@@ -174,6 +179,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
     auto div = [](float a, float b) { return b == 0.f ? a : a / b; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    Written();
   }
   Engine::Get().RefreshActivity(go);
 }
@@ -191,10 +197,36 @@ void Transform::TakeOver(Transform& old) {
   children_ = std::move(old.children_);
   old.children_.clear();
   for (Transform* c : children_) c->parent_ = this;
+  Written();
   if (parent_)
     for (auto& c : parent_->children_)
       if (c == &old) c = this;
   old.parent_ = nullptr;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+// The pose lives in members with their own setters (and in the object's node of a scene file), so
+// the registry reaches it through accessors: the runner, tests and tools read and write it by name.
+// Rotations read as quaternions (x, y, z, w) and take Euler degrees (x, y, z) too.
+ENG_REGISTER(Transform) {
+  using T = Transform;
+  r.accessor<Vec3>("position", [](const T& t) { return t.position(); }, [](T& t, Vec3 v) { t.SetPosition(v); })
+      .accessor<Vec3>("localPosition", [](const T& t) { return t.localPosition(); },
+                      [](T& t, Vec3 v) { t.SetLocalPosition(v); })
+      .accessor<Vec3>("eulerAngles", [](const T& t) { return t.eulerAngles(); },
+                      [](T& t, Vec3 v) { t.SetEulerAngles(v); })
+      .accessor<Vec3>("localEulerAngles", [](const T& t) { return t.localEulerAngles(); },
+                      [](T& t, Vec3 v) { t.SetLocalEulerAngles(v); })
+      .accessor<Quat>("rotation", [](const T& t) { return t.rotation(); }, [](T& t, Quat q) { t.SetRotation(q); })
+      .accessor<Quat>("localRotation", [](const T& t) { return t.localRotation(); },
+                      [](T& t, Quat q) { t.SetLocalRotation(q); })
+      .accessor<Vec3>("localScale", [](const T& t) { return t.localScale(); },
+                      [](T& t, Vec3 v) { t.SetLocalScale(v); })
+      .accessor<Vec3>("lossyScale", [](const T& t) { return t.lossyScale(); }, nullptr)
+      .accessor<Vec3>("forward", [](const T& t) { return t.forward(); }, nullptr);
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 // Pose of a game object: local position/rotation/scale relative to its parent, and the children
 // in order. World values are computed from the chain of parents when asked.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +23,20 @@ class Transform : public Component {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = q.normalized(); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p, Written(); }
+  void SetLocalRotation(const Quat& q) { localRotation_ = q.normalized(), Written(); }
+  void SetLocalScale(const Vec3& s) { localScale_ = s, Written(); }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalEulerAngles(const Vec3& e) { localRotation_ = Quat::Euler(e); }
+  void SetLocalEulerAngles(const Vec3& e) { localRotation_ = Quat::Euler(e), Written(); }
+
+  // When the world pose may last have changed: the latest write stamp of this transform and its
+  // parents (local pose, scale or parent set). Stamps only grow, so a caller that keeps the value
+  // knows nothing on the chain was written while it stays the same (static colliders use it).
+  uint64_t chainWriteStamp() const {
+    uint64_t s = writeStamp_;
+    for (const Transform* t = parent_; t; t = t->parent_) s = t->writeStamp_ > s ? t->writeStamp_ : s;
+    return s;
+  }
 
   // World pose.
   Vec3 position() const;
@@ -88,7 +98,10 @@ class Transform : public Component {
   friend class Scene;
   friend class Engine;
   void DetachFromParent();
+  void Written() { writeStamp_ = ++writes_; }
 
+  inline static uint64_t writes_ = 0;  // every transform write in the process, counted
+  uint64_t writeStamp_ = ++writes_;
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::one();

@@ -1,5 +1,6 @@
 #include "engine/core/TypeRegistry.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -144,8 +145,28 @@ void LoadContext::RunDeferred() {
 
 json SaveStruct(const TypeInfo& t, const void* obj, SaveContext& ctx) {
   json j = json::object();
-  t.ForEachField([&](const FieldInfo& f) { j[f.name] = f.save(obj, ctx); });
+  t.ForEachField([&](const FieldInfo& f) {
+    if (!f.runTime) j[f.name] = f.save(obj, ctx);
+  });
   return j;
+}
+
+FieldValue GetStruct(const TypeInfo& t, const void* obj) {
+  FieldValue v;
+  v.kind = FieldValue::Kind::Struct;
+  t.ForEachField([&](const FieldInfo& f) { v.fields.push_back({f.name, f.get(obj)}); });
+  return v;
+}
+
+bool SetStruct(const TypeInfo& t, void* obj, const FieldValue& v, std::string& error) {
+  if (v.kind != FieldValue::Kind::Struct) return error = "expected a " + t.name + ", got " + KindName(v), false;
+  for (const NamedFieldValue& nf : v.fields) {
+    const FieldInfo* f = t.FindField(nf.name);
+    if (!f) return error = "unknown field '" + nf.name + "' of " + t.name, false;
+    if (!f->set) continue;  // a struct read back and written whole carries its read-only members
+    if (!f->set(obj, nf.value, error)) return error = "." + nf.name + ": " + error, false;
+  }
+  return true;
 }
 
 void LoadStruct(const TypeInfo& t, void* obj, const json& j, LoadContext& ctx) {
@@ -157,6 +178,10 @@ void LoadStruct(const TypeInfo& t, void* obj, const json& j, LoadContext& ctx) {
     const FieldInfo* f = t.FindField(it.key());
     if (!f) {
       ctx.Error("unknown field '" + it.key() + "' of " + t.name);
+      continue;
+    }
+    if (f->runTime) {
+      ctx.Error("field '" + it.key() + "' of " + t.name + " is run-time state, not read from files");
       continue;
     }
     f->load(obj, it.value(), ctx);
@@ -204,8 +229,138 @@ json NameRefTarget(const Object* o, SaveContext& ctx) {
   return nullptr;
 }
 
+Object* RefTargetOn(Object* o, std::type_index want, bool wantComponent, bool wantTransform,
+                    bool (*matches)(Object*), std::string& error) {
+  if (!o) return error = "expected an object, got None", nullptr;
+  if (matches(o)) return o;
+  GameObject* go = dynamic_cast<GameObject*>(o);
+  if (auto* c = dynamic_cast<Component*>(o)) go = c->gameObject();
+  if (!go) return error = "not an object of the scene", nullptr;
+  if (want == typeid(GameObject) || want == typeid(Object)) return go;
+  if (wantTransform && want == typeid(Transform)) return go->transform();
+  if (wantComponent)
+    for (auto& c : go->components())
+      if (matches(c.get())) return c.get();
+  const TypeInfo* wantInfo = TypeRegistry::Find(want);
+  error = "'" + go->name + "' has no " + (wantInfo ? wantInfo->name : std::string("component of the wanted type"));
+  return nullptr;
+}
+
+bool SetFloats(const FieldValue& x, float* out, size_t minN, size_t maxN, size_t& n, const char* what,
+               std::string& error) {
+  if (x.kind != FieldValue::Kind::Floats || x.floats.size() < minN || x.floats.size() > maxN) {
+    error = std::string("expected ") + what + ", got " + KindName(x);
+    return false;
+  }
+  for (size_t k = 0; k < x.floats.size(); ++k) {
+    if (!std::isfinite(x.floats[k])) return error = std::string("expected finite numbers in ") + what, false;
+    out[k] = x.floats[k];
+  }
+  n = x.floats.size();
+  return true;
+}
+
+// References travel through the json form as {"$ref": slot} in a side list of live objects.
+FieldValue FieldValueFromJson(const json& j, const std::vector<Ref<Object>>& refs) {
+  FieldValue v;
+  using K = FieldValue::Kind;
+  switch (j.type()) {
+    case json::value_t::boolean: return FieldValue::OfBool(j.get<bool>());
+    case json::value_t::number_integer: return FieldValue::OfInt(j.get<long long>());
+    case json::value_t::number_unsigned: return FieldValue::OfInt(static_cast<long long>(j.get<unsigned long long>()));
+    case json::value_t::number_float: return FieldValue::OfFloat(j.get<double>());
+    case json::value_t::string: return FieldValue::OfString(j.get<std::string>());
+    case json::value_t::array: {
+      bool allNumbers = !j.empty() && j.size() <= 4;
+      for (const json& e : j) allNumbers = allNumbers && e.is_number();
+      if (allNumbers) {
+        v.kind = K::Floats;
+        for (const json& e : j) v.floats.push_back(e.get<float>());
+        return v;
+      }
+      v.kind = K::List;
+      for (const json& e : j) v.items.push_back(FieldValueFromJson(e, refs));
+      return v;
+    }
+    case json::value_t::object: {
+      if (j.size() == 1 && j.contains("$ref") && j["$ref"].is_number_unsigned()) {
+        size_t slot = j["$ref"].get<size_t>();
+        return FieldValue::OfRef(slot < refs.size() ? refs[slot].get() : nullptr);
+      }
+      v.kind = K::Struct;
+      for (auto it = j.begin(); it != j.end(); ++it) v.fields.push_back({it.key(), FieldValueFromJson(it.value(), refs)});
+      return v;
+    }
+    default: return v;
+  }
+}
+
+bool FieldValueToJson(const FieldValue& v, json& j, std::vector<Ref<Object>>& refs, std::string& error) {
+  using K = FieldValue::Kind;
+  switch (v.kind) {
+    case K::None: j = nullptr; return true;
+    case K::Bool: j = v.b; return true;
+    case K::Int:
+      // Non-negative whole numbers go back as unsigned, as the json reader gave them (a live
+      // asset id is read only as unsigned); both count as whole numbers to every codec.
+      if (v.i >= 0) j = static_cast<unsigned long long>(v.i);
+      else j = v.i;
+      return true;
+    case K::Float: j = v.f; return true;
+    case K::String: j = v.s; return true;
+    case K::Floats:
+      j = json::array();
+      for (float f : v.floats) j.push_back(f);
+      return true;
+    case K::Ref:
+      if (!v.ref) {
+        j = nullptr;
+        return true;
+      }
+      refs.push_back(v.ref);
+      j = json{{"$ref", refs.size() - 1}};
+      return true;
+    case K::List:
+      j = json::array();
+      for (const FieldValue& e : v.items) {
+        json je;
+        if (!FieldValueToJson(e, je, refs, error)) return false;
+        j.push_back(std::move(je));
+      }
+      return true;
+    case K::Struct:
+      j = json::object();
+      for (const NamedFieldValue& f : v.fields)
+        if (!FieldValueToJson(f.value, j[f.name], refs, error)) return false;
+      return true;
+  }
+  error = "cannot be written";
+  return false;
+}
+
+SaveContext RefCollectingSave(std::vector<Ref<Object>>& refs) {
+  SaveContext ctx;
+  ctx.nameObject = [&refs](const Object* o) -> json {
+    refs.emplace_back(const_cast<Object*>(o));
+    return json{{"$ref", refs.size() - 1}};
+  };
+  return ctx;
+}
+
+LoadContext RefResolvingLoad(const std::vector<Ref<Object>>& refs) {
+  LoadContext ctx;
+  ctx.resolveObject = [&refs](const json& r) -> GameObject* {
+    if (!r.is_object() || !r.contains("$ref") || !r["$ref"].is_number_unsigned()) return nullptr;
+    size_t slot = r["$ref"].get<size_t>();
+    Object* o = slot < refs.size() ? refs[slot].get() : nullptr;
+    if (auto* g = dynamic_cast<GameObject*>(o)) return g;
+    if (auto* c = dynamic_cast<Component*>(o)) return c->gameObject();
+    return nullptr;
+  };
+  return ctx;
+}
+
 }  // namespace detail
 
-ENG_REGISTER(Transform) {}
 
 }  // namespace eng

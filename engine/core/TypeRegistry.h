@@ -3,6 +3,7 @@
 // its class, with ENG_REGISTER(T) { r.field(...).op(...); }. Scene and prefab files, Instantiate,
 // UI event bindings, named messages, Invoke, start-by-name, scene-check and the headless runner all
 // read fields and operations from here; there is no second list anywhere.
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldValue.h"
 #include "engine/core/Value.h"
 
 namespace eng {
@@ -27,9 +29,18 @@ struct SaveContext;
 struct FieldInfo {
   std::string name;
   std::string typeName;
+  // Run-time only (a wheel's slip, a look's last hit, a transform's world pose): reached through
+  // `get` (and `set` when it has one), but neither saved nor copied with the object nor read from
+  // files.
+  bool runTime = false;
   std::function<json(const void* obj, SaveContext& ctx)> save;
   // Reads the json into the field; records type faults in ctx (never throws).
   std::function<void(void* obj, const json& j, LoadContext& ctx)> load;
+  // Typed access at run time. `set` is null for a read-only field; it says why it refused in
+  // `error` and leaves the field as it was.
+  bool writable() const { return static_cast<bool>(set); }
+  std::function<FieldValue(const void* obj)> get;
+  std::function<bool(void* obj, const FieldValue& v, std::string& error)> set;
 };
 
 enum class ArgKind { None, Bool, Int, Float, String, Object };
@@ -85,6 +96,8 @@ class TypeRegistry {
 template <class T, class Enable = void> struct Codec {
   static json Save(const T& v, SaveContext& ctx);
   static void Load(T& v, const json& j, LoadContext& ctx);
+  static FieldValue Get(const T& v);
+  static bool Set(T& v, const FieldValue& x, std::string& error);
   static std::string Name();
 };
 
@@ -108,7 +121,57 @@ struct SaveContext {
 // Helpers used by the codecs.
 json SaveStruct(const TypeInfo& t, const void* obj, SaveContext& ctx);
 void LoadStruct(const TypeInfo& t, void* obj, const json& j, LoadContext& ctx);
+FieldValue GetStruct(const TypeInfo& t, const void* obj);
+// Sets the fields the value names; the others stay.
+bool SetStruct(const TypeInfo& t, void* obj, const FieldValue& v, std::string& error);
 std::string JsonKind(const json& j);
+
+namespace detail {
+// Typed access for a codec that only speaks json (assets named by their file, events, curves):
+// the value goes through the codec's json form, with references carried as live objects.
+FieldValue FieldValueFromJson(const json& j, const std::vector<Ref<Object>>& refs);
+bool FieldValueToJson(const FieldValue& v, json& j, std::vector<Ref<Object>>& refs, std::string& error);
+SaveContext RefCollectingSave(std::vector<Ref<Object>>& refs);
+LoadContext RefResolvingLoad(const std::vector<Ref<Object>>& refs);
+
+template <class C, class F>
+concept TypedCodec = requires(const F& v, F& w, const FieldValue& x, std::string& e) {
+  { C::Get(v) } -> std::same_as<FieldValue>;
+  { C::Set(w, x, e) } -> std::same_as<bool>;
+};
+
+template <class F> FieldValue GetValue(const F& v) {
+  using C = Codec<F>;
+  if constexpr (TypedCodec<C, F>) {
+    return C::Get(v);
+  } else {
+    std::vector<Ref<Object>> refs;
+    SaveContext ctx = RefCollectingSave(refs);
+    return FieldValueFromJson(C::Save(v, ctx), refs);
+  }
+}
+
+template <class F> bool SetValue(F& v, const FieldValue& x, std::string& error) {
+  using C = Codec<F>;
+  if constexpr (TypedCodec<C, F>) {
+    return C::Set(v, x, error);
+  } else {
+    std::vector<Ref<Object>> refs;
+    json j;
+    if (!FieldValueToJson(x, j, refs, error)) return false;
+    LoadContext ctx = RefResolvingLoad(refs);
+    F candidate = v;
+    C::Load(candidate, j, ctx);
+    ctx.RunDeferred();
+    if (!ctx.errors.empty()) {
+      error = ctx.errors.front();
+      return false;
+    }
+    v = std::move(candidate);
+    return true;
+  }
+}
+}  // namespace detail
 
 // ---- builder -----------------------------------------------------------------------------------
 template <class T> class TypeBuilder {
@@ -133,6 +196,41 @@ template <class T> class TypeBuilder {
       Codec<F>::Load(static_cast<T*>(obj)->*member, j, ctx);
       ctx.where = outer;
     };
+    f.get = [member](const void* obj) { return detail::GetValue(static_cast<const T*>(obj)->*member); };
+    f.set = [member](void* obj, const FieldValue& v, std::string& error) {
+      return detail::SetValue(static_cast<T*>(obj)->*member, v, error);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Run-time state worth reading (tests, the runner) that no designer sets: read-only, not in
+  // files, not copied.
+  template <class F> TypeBuilder& state(std::string name, F T::*member) {
+    field(std::move(name), member);
+    FieldInfo& f = info_.fields.back();
+    f.runTime = true;
+    f.set = nullptr;
+    return *this;
+  }
+
+  // A value the class computes or keeps behind calls (a transform's world position): typed
+  // access through the getter and, unless it is null, the setter; never in files.
+  template <class V> TypeBuilder& accessor(std::string name, V (*getter)(const T&), void (*setter)(T&, V)) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = Codec<V>::Name();
+    f.runTime = true;
+    f.save = [](const void*, SaveContext&) { return json(); };
+    f.load = [](void*, const json&, LoadContext& ctx) { ctx.Error("run-time value, not read from files"); };
+    f.get = [getter](const void* obj) { return Codec<V>::Get(getter(*static_cast<const T*>(obj))); };
+    if (setter)
+      f.set = [setter](void* obj, const FieldValue& x, std::string& error) {
+        V v{};
+        if (!Codec<V>::Set(v, x, error)) return false;
+        setter(*static_cast<T*>(obj), v);
+        return true;
+      };
     info_.fields.push_back(std::move(f));
     return *this;
   }

@@ -13,6 +13,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 
+namespace eng {
+class TerrainCollider;
+}
+
 namespace eng::physics_detail {
 
 inline btVector3 BT(Vec3 v) { return {v.x, v.y, v.z}; }
@@ -62,6 +66,8 @@ struct Shape {
   Vec3 lastPos;           // last world pose seen (static colliders)
   Quat lastRot;
   Vec3 lastScale;
+  uint64_t seenStamp = ~uint64_t(0);  // its transform chain's write stamp when last looked at
+  TerrainCollider* terrain = nullptr;  // the owner, when it is a terrain's collider
   float volume = 0.f;
   bool solid() const { return !owner->isTrigger; }
 };

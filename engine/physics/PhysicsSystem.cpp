@@ -27,7 +27,8 @@ int MaskOf(int group) {
   return 0;
 }
 
-// Unity-style friction and bounce: the average of the two sides.
+// Friction and bounce of a contact: the plain average of the two surfaces' own values, so a
+// slippery side and a grippy side meet halfway whichever of the two bodies is first in the pair.
 static btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * 0.5f;
 }
@@ -44,13 +45,30 @@ struct PairEntry {
   bool same(const PairEntry& o) const { return a == o.a && b == o.b; }
 };
 
+// Bullet's world, less its per-step bounding box refresh of static colliders (solid or trigger,
+// not those riding on a body): they only move when code moves them, and the pre-step refreshes
+// such a one itself. Everything else is refreshed exactly as Bullet does.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if (proxy && (proxy->m_collisionFilterGroup == kStatic || proxy->m_collisionFilterGroup == kTriggerStatic))
+        continue;
+      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+  }
+};
+
 struct World {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   SphereOverlapTests sphereOverlaps{dispatcher, config};  // wheel probes in trigger zones
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Shape>> shapes;
   std::vector<std::unique_ptr<Wheel>> wheels;
@@ -132,6 +150,7 @@ static void BuildShape(Shape& s) {
   s.mesh.reset();
   s.shapeOffset = Vec3{};
   s.volume = 0.f;
+  s.terrain = dynamic_cast<TerrainCollider*>(c);
   if (auto* b = dynamic_cast<BoxCollider*>(c)) {
     Vec3 h = Vec3::Scale(b->size, as) * 0.5f;
     h = Vec3::Max(h, Vec3{1e-3f, 1e-3f, 1e-3f});
@@ -646,12 +665,14 @@ void PreStep(World& w, float dt) {
       b.compound->updateChildTransform(int(i), ct, true);
     }
   }
-  // Static colliders follow their transforms; terrains rebuild when their data changed.
+  // Static colliders follow their transforms; terrains rebuild when their data changed. A
+  // collider none of whose transforms was written since the last look has not moved: a forest of
+  // static trees costs a stamp comparison each, not a pose.
   for (auto& up : w.shapes) {
     Shape& s = *up;
     if (s.body || !s.inWorld) continue;
-    if (auto* tc = dynamic_cast<TerrainCollider*>(s.owner)) {
-      Terrain* t = tc->GetComponent<Terrain>();
+    if (s.terrain) {
+      Terrain* t = s.terrain->GetComponent<Terrain>();
       if (t && t->version() != s.terrainVersion) {
         RemoveShapeFromWorld(w, s);
         BuildShape(s);
@@ -659,6 +680,9 @@ void PreStep(World& w, float dt) {
       }
     }
     Transform* tr = s.owner->transform();
+    const uint64_t stamp = tr->chainWriteStamp();
+    if (stamp == s.seenStamp) continue;
+    s.seenStamp = stamp;
     Vec3 p = tr->position();
     Quat q = tr->rotation();
     if (SamePose(p, s.lastPos, q, s.lastRot)) continue;
@@ -673,6 +697,7 @@ void PreStep(World& w, float dt) {
       AddShapeObject(w, s, g);
     } else {
       s.object->setWorldTransform(ShapeWorldTransform(s));
+      w.world.updateSingleAabb(s.object.get());  // StepWorld leaves static boxes alone
     }
   }
   for (auto& up : w.joints) {

@@ -1,8 +1,13 @@
 #include "engine/prefs/PrefStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -300,6 +305,125 @@ std::string MoveAside(const std::string& path) {
   return backup;
 }
 
+// ---- can it be written? ----
+
+// A real write: one key written and removed in one commit, so WAL frames reach the disk (a write
+// rolled back never leaves the page cache and would not find a full disk or an unwritable -wal).
+// The stored keys are the same before and after.
+ProbeResult ProbeWrite(sqlite3* db) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db,
+                        "BEGIN IMMEDIATE; "
+                        "INSERT OR REPLACE INTO prefs(key, kind, ival, fval) VALUES(' prefs write probe', 0, 0, NULL); "
+                        "DELETE FROM prefs WHERE key = ' prefs write probe'; COMMIT",
+                        nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc == SQLITE_OK) return {};
+  ProbeResult r = SqlFailure(db, rc, "trying a write");
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  r.probe = Probe::kFailed;  // whatever SQLite says, the bytes read fine
+  return r;
+}
+
+bool Writable(const std::string& p) { return ::access(p.c_str(), W_OK) == 0; }
+
+// Mends the journal files beside an unwritable store where nothing is lost. True when it changed
+// anything (the open is then tried again).
+bool MendSidecars(const std::string& path) {
+  bool changed = false;
+  std::error_code ec;
+  for (const char* side : {"-shm", "-wal"}) {
+    const std::string p = path + side;
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (!fs::exists(st)) continue;
+    const bool regular = fs::is_regular_file(st);
+    if (regular && Writable(p) && ::access(p.c_str(), R_OK) == 0) continue;
+    if (regular && std::string(side) == "-wal" && ::access(p.c_str(), R_OK) == 0) {
+      // The WAL may hold commits not yet in the main file: replace it by a writable copy.
+      const std::string tmp = p + ".mend";
+      fs::copy_file(p, tmp, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+      if (!ec) fs::rename(tmp, p, ec);
+      if (ec) {
+        Debug::LogError("PrefStore: could not replace the unwritable \"", p, "\": ", ec.message());
+        fs::remove(tmp, ec);
+        continue;
+      }
+      Debug::LogWarning("PrefStore: replaced the unwritable \"", p, "\" by a writable copy of it");
+      changed = true;
+      continue;
+    }
+    // A shared-memory index SQLite rebuilds from the WAL, or something that is not a file at all:
+    // moved aside, never deleted.
+    const std::string aside = p + ".stale-" + Timestamp();
+    fs::rename(p, aside, ec);
+    if (ec) {
+      Debug::LogError("PrefStore: could not move the stale \"", p, "\" aside: ", ec.message());
+      continue;
+    }
+    Debug::LogWarning("PrefStore: moved the stale \"", p, "\" (", regular ? "not writable" : "not a file",
+                      ") aside to \"", aside, "\"");
+    changed = true;
+  }
+  return changed;
+}
+
+// "file:" URI of a path, for SQLite's immutable read.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      uri += buf;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+// Copies every row of the store file into db (an empty in-memory store), reading the file only.
+// Returns the number copied, or -1 with why.
+int CopyRows(const std::string& path, sqlite3* db, std::string& why) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return 0;
+  sqlite3* src = nullptr;
+  // Read-only first (sees the WAL); when even that needs a write (no -shm can be made), immutable.
+  int rc = sqlite3_open_v2(path.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* sel = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(src, "SELECT key, kind, ival, fval FROM prefs", -1, &sel, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(sel);
+    sel = nullptr;
+    sqlite3_close(src);
+    src = nullptr;
+    rc = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                         nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(src, "SELECT key, kind, ival, fval FROM prefs", -1, &sel, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    why = src ? sqlite3_errmsg(src) : sqlite3_errstr(rc);
+    sqlite3_finalize(sel);
+    sqlite3_close(src);
+    return -1;
+  }
+  StmtPtr read(sel);
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, ival, fval) VALUES(?1, ?2, ?3, ?4)", -1, &raw, nullptr);
+  StmtPtr ins(raw);
+  int n = 0;
+  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+    for (int c = 0; c < 4; ++c) sqlite3_bind_value(ins.get(), c + 1, sqlite3_column_value(read.get(), c));
+    if (sqlite3_step(ins.get()) == SQLITE_DONE) ++n;
+    sqlite3_reset(ins.get());
+  }
+  if (rc != SQLITE_DONE) why = sqlite3_errmsg(src);
+  read.reset();
+  sqlite3_close(src);
+  return rc == SQLITE_DONE ? n : -1;
+}
+
 }  // namespace
 
 struct PrefStore::Entry {
@@ -310,11 +434,51 @@ struct PrefStore::Entry {
   double fval = 0.0;
 };
 
-PrefStore::PrefStore(const std::string& path) : path_(path) {
+PrefStore::PrefStore(const std::string& path, bool oneGame) : path_(path) {
   if (path_ == ":memory:") {
     OpenMemory();
     return;
   }
+  if (oneGame && !Lock()) {
+    heldElsewhere_ = true;
+    OpenCopy("another game process is playing on this store");
+    return;
+  }
+  std::string reason;
+  if (OpenFile(reason)) return;
+  if (MendSidecars(path_) && OpenFile(reason)) return;
+  OpenCopy(reason);
+}
+
+bool PrefStore::Lock() {
+  const std::string lock = path_ + ".lock";
+  lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) lockFd_ = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  // No lock file can be made (a read-only folder): then the store cannot be written either, and
+  // each process plays on a copy of its own.
+  if (lockFd_ < 0) return true;
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK) return true;  // no flock on this file system: go on unlocked
+  return false;
+}
+
+void PrefStore::OpenCopy(const std::string& reason) {
+  saving_ = false;
+  notSaved_ = reason;
+  OpenMemory();
+  std::string why;
+  const int n = db_ ? CopyRows(path_, db_, why) : -1;
+  if (n >= 0)
+    Debug::LogError("PrefStore: \"", path_, "\" cannot be written (", reason, "); this run plays on a copy of its ", n,
+                    " stored keys and progress will not be saved");
+  else
+    Debug::LogError("PrefStore: \"", path_, "\" cannot be written (", reason, ") nor read (", why,
+                    "); this run plays on an empty store and progress will not be saved");
+}
+
+// Opens the file, moving a damaged one aside, and tries a write. True when it can be written.
+bool PrefStore::OpenFile(std::string& reason) {
+  CloseDb();
   ProbeResult r = OpenChecked(path_, &db_);
   if (r.probe == Probe::kNotAStore) {
     const std::string backup = MoveAside(path_);
@@ -326,13 +490,19 @@ PrefStore::PrefStore(const std::string& path) : path_(path) {
       r = OpenChecked(path_, &db_);
     }
   }
+  if (r.probe == Probe::kOk) r = ProbeWrite(db_);
   if (r.probe != Probe::kOk) {
-    Debug::LogError("PrefStore: cannot use \"", path_, "\" (", r.reason,
-                    "); the file is left as it is and this run keeps its prefs in memory only");
-    OpenMemory();
-    return;
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    reason = r.reason;
+    return false;
   }
-  if (!Prepare()) OpenMemory();
+  if (!Prepare()) {
+    reason = "preparing its statements failed";
+    CloseDb();
+    return false;
+  }
+  return true;
 }
 
 PrefStore::~PrefStore() {
@@ -342,6 +512,7 @@ PrefStore::~PrefStore() {
     AbortTransaction();
   }
   CloseDb();
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void PrefStore::OpenMemory() {
@@ -584,7 +755,7 @@ std::unique_ptr<PrefStore>& Current() {
 void Open(const std::string& path) {
   auto& cur = Current();
   cur.reset();  // close first: the new store may be the same file
-  cur = std::make_unique<PrefStore>(path);
+  cur = std::make_unique<PrefStore>(path, /*oneGame=*/true);
 }
 
 PrefStore& Store() {

@@ -21,7 +21,17 @@ class PrefStore {
   // A file that cannot be opened for other reasons (no permission, locked, a directory) is left
   // alone; the error is logged and the store runs in memory for this session.
   // ":memory:" gives an in-memory store (tests).
-  explicit PrefStore(const std::string& path);
+  //
+  // A store is tried with a real write at open (a key written and removed in one commit). One that
+  // cannot be written (a stale read-only or directory "-shm"/"-wal" beside it, a read-only file or
+  // folder, a full disk) is mended where that loses nothing: a bad "-shm" is moved aside (SQLite
+  // rebuilds it), an unwritable "-wal" is replaced by a writable copy of itself, a directory in
+  // their place is moved aside. Otherwise the store plays on an in-memory copy of what the file
+  // holds, says so in the log, and saving() is false.
+  //
+  // oneGame (the game's own store, PlayerPrefs::Open): one process at a time, by an flock on
+  // "<path>.lock". A second process gets the in-memory copy too, with heldElsewhere() true.
+  explicit PrefStore(const std::string& path, bool oneGame = false);
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
@@ -48,6 +58,11 @@ class PrefStore {
   void RollbackBatch();
 
   const std::string& path() const { return path_; }
+  // False when what this run writes does not reach the file; notSavedReason() says why.
+  bool saving() const { return saving_; }
+  const std::string& notSavedReason() const { return notSaved_; }
+  // Another process holds this store (oneGame only).
+  bool heldElsewhere() const { return heldElsewhere_; }
 
  private:
   enum Op {
@@ -67,6 +82,9 @@ class PrefStore {
   struct Entry;
   bool Fetch(const std::string& key, Entry& out);
   void OpenMemory();
+  bool Lock();
+  bool OpenFile(std::string& reason);
+  void OpenCopy(const std::string& reason);
   bool Prepare();
   void CloseDb();
   // Steps a write statement to the end; logs and returns false on error. key may be null.
@@ -80,6 +98,10 @@ class PrefStore {
   std::array<sqlite3_stmt*, kOpCount> stmts_{};
   int batchDepth_ = 0;
   bool batchBroken_ = false;
+  bool saving_ = true;
+  bool heldElsewhere_ = false;
+  std::string notSaved_;
+  int lockFd_ = -1;
 };
 
 // RAII batch: commits in Commit(), rolls back in the destructor if not committed.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/render/Material.h"
+#include "engine/render/ShaderSource.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
 
@@ -103,168 +105,82 @@ bool MeshGpuAccess::Prepare(Mesh& m) {
 namespace gl {
 namespace {
 
-const char* kVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec2 aUV2;
-uniform mat4 uModel;
-uniform mat4 uView;
-uniform mat4 uProj;
-uniform mat3 uNormalMat;
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec2 vUV;
-out vec4 vColor;
-out float vViewDepth;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorldPos = w.xyz;
-  vec4 v = uView * w;
-  vViewDepth = v.z;
-  vNormal = uNormalMat * aNormal;
-  vUV = aUV;
-  vColor = aColor;
-  gl_Position = uProj * v;
-}
-)";
+// Uniforms any program may have; a program keeps -1 for those it does not use.
+enum Uniform {
+  uView, uProj, uColor, uBlend, uSnowAmount, uSnowColor, uCutoff, uFadeDither, uMetallic, uRoughness, uBumpScale,
+  uHasBumpMap, uEmissionColor, uLightDir, uLightColor, uAmbientSky, uAmbientGround, uSpecular, uExposure, uSunDir,
+  uSunColor, uSkyZenith, uSkyHorizon, uSkyGround, uOvercast, uFogMode, uFogParams, uHeightFog, uCameraPos,
+  uShadowMat, uCascadeEnd, uShadowNormalOffset, uCascadeCount, uShadowTexel, uTiling, uLayerCount,
+  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, kUniformCount
+};
+const char* const kUniformNames[kUniformCount] = {
+    "uView", "uProj", "uColor", "uBlend", "uSnowAmount", "uSnowColor", "uCutoff", "uFadeDither", "uMetallic",
+    "uRoughness", "uBumpScale", "uHasBumpMap", "uEmissionColor", "uLightDir", "uLightColor", "uAmbientSky",
+    "uAmbientGround", "uSpecular", "uExposure", "uSunDir", "uSunColor", "uSkyZenith", "uSkyHorizon", "uSkyGround",
+    "uOvercast", "uFogMode", "uFogParams", "uHeightFog", "uCameraPos", "uShadowMat", "uCascadeEnd",
+    "uShadowNormalOffset", "uCascadeCount", "uShadowTexel", "uTiling", "uLayerCount", "uLightViewProj",
+    "uInvViewProj", "uTime", "uWind", "uWetness"};
 
-const char* kFragment = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec2 vUV;
-in vec4 vColor;
-in float vViewDepth;
-uniform vec4 uColor;
-uniform sampler2D uMainTex;
-uniform sampler2D uBlendTex;
-uniform float uBlend;
-uniform float uSnowAmount;
-uniform vec4 uSnowColor;
-uniform float uGloss;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform int uSpecular;
-uniform int uFogMode;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform sampler2D uControl;
-uniform sampler2D uLayer0;
-uniform sampler2D uLayer1;
-uniform sampler2D uLayer2;
-uniform sampler2D uLayer3;
-uniform vec2 uTiling[4];
-uniform int uLayerCount;
-out vec4 fragColor;
-
-float FogFactor(float d) {
-  if (uFogMode == 1) {
-    if (uFogParams.y <= uFogParams.x) return d < uFogParams.y ? 1.0 : 0.0;
-    return clamp((uFogParams.y - d) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
-  }
-  if (uFogMode == 2) return clamp(exp(-uFogParams.z * d), 0.0, 1.0);
-  if (uFogMode == 3) { float x = uFogParams.z * d; return clamp(exp(-x * x), 0.0, 1.0); }
-  return 1.0;
-}
-
-void main() {
-  vec4 base;
-#if defined(KIND_TERRAIN)
-  vec4 w = texture(uControl, vUV);
-  vec2 p = vWorldPos.xz;
-  vec4 c0 = texture(uLayer0, p / uTiling[0]);
-  vec4 acc = c0 * w.r;
-  float sum = w.r;
-  if (uLayerCount > 1) { acc += texture(uLayer1, p / uTiling[1]) * w.g; sum += w.g; }
-  if (uLayerCount > 2) { acc += texture(uLayer2, p / uTiling[2]) * w.b; sum += w.b; }
-  if (uLayerCount > 3) { acc += texture(uLayer3, p / uTiling[3]) * w.a; sum += w.a; }
-  base = sum > 0.001 ? acc / sum : c0;
-  base *= uColor;
-#elif defined(KIND_BLEND2)
-  base = mix(texture(uMainTex, vUV), texture(uBlendTex, vUV), clamp(uBlend, 0.0, 1.0)) * uColor;
-#elif defined(KIND_UNLIT_COLOR)
-  base = uColor;
-#else
-  base = texture(uMainTex, vUV) * uColor;
-#endif
-  base *= vColor;
-#if defined(LIT)
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-#if defined(KIND_SNOW)
-  // 0 = bare, 20 = covered: upward faces take snow first, steep faces last.
-  float cover = clamp(uSnowAmount / 20.0, 0.0, 1.0);
-  float edge = 1.0 - 1.6 * cover;
-  float s = cover > 0.0 ? smoothstep(edge - 0.15, edge + 0.15, n.y) : 0.0;
-  base.rgb = mix(base.rgb, uSnowColor.rgb, s * uSnowColor.a);
-#endif
-  float diff = max(dot(n, -uLightDir), 0.0);
-  vec3 lit = base.rgb * (uAmbient + uLightColor * diff);
-  if (uSpecular == 1 && diff > 0.0) {
-    vec3 v = normalize(uCameraPos - vWorldPos);
-    vec3 h = normalize(v - uLightDir);
-    lit += uLightColor * pow(max(dot(n, h), 0.0), 8.0 + uGloss * 56.0) * uGloss * 0.5;
-  }
-  base.rgb = lit;
-#endif
-  base.rgb = mix(uFogColor, base.rgb, FogFactor(vViewDepth));
-  fragColor = base;
-}
-)";
+// Texture units, the same in every program.
+enum Unit { kMainTex, kBlendTex, kControl, kLayer0, kLayer1, kLayer2, kLayer3, kBumpMap, kMetalRoughMap, kOcclusionMap,
+            kEmissionMap, kShadowMap, kRock, kUnitCount };
+const char* const kSamplerNames[kUnitCount] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2",
+                                               "uLayer3", "uBumpMap", "uMetalRoughMap", "uOcclusionMap",
+                                               "uEmissionMap", "uShadowMap", "uRockTex"};
 
 struct Program {
   GLuint id = 0;
-  GLint model, view, proj, normalMat, color, blend, snowAmount, snowColor, gloss, lightDir, lightColor, ambient,
-      cameraPos, specular, fogMode, fogColor, fogParams, tiling, layerCount;
+  GLint loc[kUniformCount];
 };
 
-constexpr int kKinds = 9;
-Program g_programs[kKinds];
+constexpr int kKinds = 10;
+Program g_programs[kKinds][2];  // [kind][cut-out variant]
+Program g_shadowProgram, g_skyProgram;
 uint32_t g_gen = 0;
 bool g_failed = false;
 const Program* g_current = nullptr;
 FrameUniforms g_frame;
-int g_drawCalls = 0;
+int g_drawCalls = 0, g_shadowDrawCalls = 0;
+long long g_triangles = 0;
+bool g_inShadowPass = false;
+GLuint g_instanceBuffer = 0;
+size_t g_instanceBytes = 0;
+GLuint g_emptyVao = 0;
+// The shadow map: cascades side by side in one depth texture.
+GLuint g_shadowFbo = 0, g_shadowTex = 0;
+int g_shadowSize = 0, g_shadowCascades = 0;
 
-const char* Defines(ShaderKind k) {
-  switch (k) {
-    case ShaderKind::Standard: return "#define LIT\n";
-    case ShaderKind::UnlitColor: return "#define KIND_UNLIT_COLOR\n";
-    case ShaderKind::UnlitTexture: return "";
-    case ShaderKind::TransparentDiffuse: return "#define LIT\n";
-    case ShaderKind::Blend2: return "#define LIT\n#define KIND_BLEND2\n";
-    case ShaderKind::Snow: return "#define LIT\n#define KIND_SNOW\n";
-    case ShaderKind::Particles: return "";
-    case ShaderKind::Skidmarks: return "";
-    case ShaderKind::Terrain: return "#define LIT\n#define KIND_TERRAIN\n";
+GLuint Compile(GLenum type, const std::string& file, const std::string& defines, const std::string& what) {
+  std::string error;
+  std::string src = shader_source::Assemble(file, Window::glslEs() ? GlslDialect::Es300 : GlslDialect::Desktop330, defines, error);
+  if (src.empty()) {
+    Debug::LogError("renderer: shader \"", what, "\": ", error);
+    return 0;
   }
-  return "";
-}
-
-GLuint Compile(GLenum type, const char* defines, const char* body, const char* what) {
   GLuint s = glCreateShader(type);
-  const char* parts[3] = {Window::shaderPrologue(), defines, body};
-  glShaderSource(s, 3, parts, nullptr);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
     char log[2048];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Debug::LogError("renderer: shader \"", what, "\" does not compile: ", log);
+    Debug::LogError("renderer: shader \"", what, "\" (", file, ") does not compile: ", log);
     glDeleteShader(s);
     return 0;
   }
   return s;
 }
 
-bool Build(ShaderKind k, const char* name, Program& p) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, "", kVertex, name);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, Defines(k), kFragment, name);
-  if (!vs || !fs) return false;
+bool Build(const ShaderProgramSource& src, Program& p) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex, src.defines, src.name);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment, src.defines, src.name);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
   p.id = glCreateProgram();
   glAttachShader(p.id, vs);
   glAttachShader(p.id, fs);
@@ -276,78 +192,136 @@ bool Build(ShaderKind k, const char* name, Program& p) {
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-    Debug::LogError("renderer: shader \"", name, "\" does not link: ", log);
+    Debug::LogError("renderer: shader \"", src.name, "\" does not link: ", log);
     return false;
   }
-  auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-  p.model = loc("uModel"); p.view = loc("uView"); p.proj = loc("uProj"); p.normalMat = loc("uNormalMat");
-  p.color = loc("uColor"); p.blend = loc("uBlend"); p.snowAmount = loc("uSnowAmount"); p.snowColor = loc("uSnowColor");
-  p.gloss = loc("uGloss"); p.lightDir = loc("uLightDir"); p.lightColor = loc("uLightColor"); p.ambient = loc("uAmbient");
-  p.cameraPos = loc("uCameraPos"); p.specular = loc("uSpecular"); p.fogMode = loc("uFogMode");
-  p.fogColor = loc("uFogColor"); p.fogParams = loc("uFogParams"); p.tiling = loc("uTiling");
-  p.layerCount = loc("uLayerCount");
+  for (int i = 0; i < kUniformCount; ++i) p.loc[i] = glGetUniformLocation(p.id, kUniformNames[i]);
   glUseProgram(p.id);
-  const char* samplers[7] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2", "uLayer3"};
-  for (int i = 0; i < 7; ++i) glUniform1i(loc(samplers[i]), i);
+  for (int i = 0; i < kUnitCount; ++i) glUniform1i(glGetUniformLocation(p.id, kSamplerNames[i]), i);
   return true;
 }
 
-void NormalMatrix(const Mat4& m, float out[9]) {
-  // Inverse transpose of the upper 3x3, so normals stay perpendicular under non-uniform scale.
-  float a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(1, 0), e = m(1, 1), f = m(1, 2), g = m(2, 0), h = m(2, 1), i = m(2, 2);
-  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-  float det = a * A + b * B + c * C;
-  if (std::fabs(det) < 1e-12f) det = 1e-12f;
-  float inv = 1.f / det;
-  // Column-major mat3 of inverse(M)^T: element (r, c) = cofactor(r, c) / det.
-  float cof[3][3] = {{A, B, C},
-                     {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
-                     {b * f - c * e, -(a * f - c * d), a * e - b * d}};
-  for (int col = 0; col < 3; ++col)
-    for (int row = 0; row < 3; ++row) out[col * 3 + row] = cof[row][col] * inv;
-}
-
-const Program& Use(ShaderKind k) {
-  const Program& p = g_programs[static_cast<int>(k)];
-  if (g_current != &p) {
-    glUseProgram(p.id);
-    g_current = &p;
-    const FrameUniforms& u = g_frame;
-    glUniformMatrix4fv(p.view, 1, GL_FALSE, u.view.data());
-    glUniformMatrix4fv(p.proj, 1, GL_FALSE, u.proj.data());
-    glUniform3f(p.lightDir, u.lightDir.x, u.lightDir.y, u.lightDir.z);
-    glUniform3f(p.lightColor, u.lightColor.r, u.lightColor.g, u.lightColor.b);
-    glUniform3f(p.ambient, u.ambient.r, u.ambient.g, u.ambient.b);
-    glUniform3f(p.cameraPos, u.cameraPos.x, u.cameraPos.y, u.cameraPos.z);
-    glUniform1i(p.specular, u.specular ? 1 : 0);
-    glUniform1i(p.fogMode, u.fog ? u.fogMode : 0);
-    glUniform3f(p.fogColor, u.fogColor.r, u.fogColor.g, u.fogColor.b);
-    glUniform3f(p.fogParams, u.fogStart, u.fogEnd, u.fogDensity);
-  }
-  return p;
-}
-
-void SetModel(const Program& p, const Mat4& model) {
-  float nm[9];
-  NormalMatrix(model, nm);
-  glUniformMatrix4fv(p.model, 1, GL_FALSE, model.data());
-  glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, nm);
-}
-
-Texture* DefaultTexture(const Shader& s, std::string_view prop) {
-  static std::shared_ptr<Texture> white = Texture::Load("builtin:white");
-  for (const ShaderProperty& sp : s.properties())
-    if (sp.type == PropertyType::Texture && sp.name == prop) {
-      if (sp.texture == "builtin:white") return white.get();
-      auto t = Texture::Load(sp.texture);  // cached after the first call
-      return t ? t.get() : white.get();
-    }
-  return white.get();
-}
+void Set3(const Program& p, Uniform u, Vec3 v) { glUniform3f(p.loc[u], v.x, v.y, v.z); }
+void Set3(const Program& p, Uniform u, Color c) { glUniform3f(p.loc[u], c.r, c.g, c.b); }
 
 void BindTexture(int unit, Texture* t) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, t ? t->glTexture() : 0);
+}
+
+Texture* Builtin(const char* name) {
+  static std::shared_ptr<Texture> white = Texture::Load("builtin:white"), normal = Texture::Load("builtin:normal");
+  return std::strcmp(name, "builtin:normal") == 0 ? normal.get() : white.get();
+}
+
+// What every program of the frame shares, set the first time it is used in a pass.
+void SetFrameUniforms(const Program& p) {
+  const FrameUniforms& u = g_frame;
+  glUniformMatrix4fv(p.loc[uView], 1, GL_FALSE, u.view.data());
+  glUniformMatrix4fv(p.loc[uProj], 1, GL_FALSE, u.proj.data());
+  Set3(p, uLightDir, u.lightDir);
+  Set3(p, uLightColor, u.lightColor);
+  Set3(p, uAmbientSky, u.ambientSky);
+  Set3(p, uAmbientGround, u.ambientGround);
+  Set3(p, uCameraPos, u.cameraPos);
+  glUniform1i(p.loc[uSpecular], u.specular ? 1 : 0);
+  glUniform1f(p.loc[uExposure], u.exposure);
+  Set3(p, uSunDir, -u.lightDir);
+  Set3(p, uSunColor, u.lightColor);
+  Set3(p, uSkyZenith, u.skyZenith);
+  Set3(p, uSkyHorizon, u.skyHorizon);
+  Set3(p, uSkyGround, u.skyGround);
+  glUniform1f(p.loc[uOvercast], u.overcast);
+  glUniform1i(p.loc[uFogMode], u.fog ? u.fogMode : 0);
+  glUniform3f(p.loc[uFogParams], u.fogStart, u.fogEnd, u.fogDensity);
+  Set3(p, uHeightFog, u.heightFog);
+  const int cascades = g_shadowTex ? u.shadow.cascades : 0;
+  glUniform1i(p.loc[uCascadeCount], cascades);
+  if (cascades > 0) {
+    float mats[48];
+    for (int i = 0; i < 3; ++i) std::memcpy(mats + i * 16, u.shadow.matrix[i].data(), sizeof(float) * 16);
+    glUniformMatrix4fv(p.loc[uShadowMat], 3, GL_FALSE, mats);
+    glUniform3f(p.loc[uCascadeEnd], u.shadow.end[0], u.shadow.end[1], u.shadow.end[2]);
+    glUniform3f(p.loc[uShadowNormalOffset], u.shadow.normalOffset[0], u.shadow.normalOffset[1], u.shadow.normalOffset[2]);
+    glUniform1f(p.loc[uShadowTexel], 1.f / static_cast<float>(u.shadow.size));
+  }
+  glUniform1f(p.loc[uTime], u.time);
+  glUniform2f(p.loc[uWind], u.wind.x, u.wind.y);
+  glUniform1f(p.loc[uWetness], u.wetness);
+}
+
+const Program& Use(const Program& p) {
+  if (g_current != &p) {
+    glUseProgram(p.id);
+    g_current = &p;
+    if (&p != &g_shadowProgram) SetFrameUniforms(p);
+  }
+  return p;
+}
+const Program& Use(ShaderKind k, bool cutout = false) { return Use(g_programs[static_cast<int>(k)][cutout ? 1 : 0]); }
+
+// A single draw's model matrix: the instance attributes' constant value.
+void SetModel(const Mat4& model) {
+  const float* m = model.data();
+  for (int c = 0; c < 4; ++c) glVertexAttrib4fv(5 + c, m + c * 4);
+}
+
+Texture* DefaultTexture(const Shader& s, std::string_view prop) {
+  for (const ShaderProperty& sp : s.properties())
+    if (sp.type == PropertyType::Texture && sp.name == prop) {
+      if (sp.texture == "builtin:white" || sp.texture == "builtin:normal") return Builtin(sp.texture.c_str());
+      auto t = Texture::Load(sp.texture);  // cached after the first call
+      return t ? t.get() : Builtin("builtin:white");
+    }
+  return Builtin("builtin:white");
+}
+
+constexpr float kDefaultRoughness = 0.75f;  // as Shader.cpp gives every lit shader
+
+// The values one material gives its program.
+struct MaterialValues {
+  Color color = Color::white(), snowColor = Color::white(), emission = Color::black();
+  float blend = 0, snow = 0, metallic = 0, roughness = kDefaultRoughness, bumpScale = 1, cutoff = 0, gloss = -1;
+  Texture *mainTex = nullptr, *blendTex = nullptr, *bump = nullptr, *metalRough = nullptr, *occlusion = nullptr,
+          *emissionMap = nullptr;
+};
+
+MaterialValues Read(const Material& m) {
+  MaterialValues v;
+  for (const Material::Prop& pr : m.props()) {
+    switch (pr.type) {
+      case PropertyType::Float:
+        if (pr.name == "_Blend") v.blend = pr.f;
+        else if (pr.name == "_SnowAmount") v.snow = pr.f;
+        else if (pr.name == "_Metallic") v.metallic = pr.f;
+        else if (pr.name == "_Roughness") v.roughness = pr.f;
+        else if (pr.name == "_Glossiness") v.gloss = pr.f;
+        else if (pr.name == "_BumpScale") v.bumpScale = pr.f;
+        else if (pr.name == "_Cutoff") v.cutoff = pr.f;
+        break;
+      case PropertyType::Color:
+        if (pr.name == "_Color") v.color = pr.c;
+        else if (pr.name == "_SnowColor") v.snowColor = pr.c;
+        else if (pr.name == "_EmissionColor") v.emission = pr.c;
+        break;
+      case PropertyType::Texture:
+        if (pr.name == "_MainTex") v.mainTex = pr.tex.get();
+        else if (pr.name == "_BlendTex") v.blendTex = pr.tex.get();
+        else if (pr.name == "_BumpMap") v.bump = pr.tex.get();
+        else if (pr.name == "_MetallicGlossMap") v.metalRough = pr.tex.get();
+        else if (pr.name == "_OcclusionMap") v.occlusion = pr.tex.get();
+        else if (pr.name == "_EmissionMap") v.emissionMap = pr.tex.get();
+        break;
+    }
+  }
+  // The older spelling: a material that says how glossy it is, and leaves "_Roughness" at the
+  // shader's default, gets the matching roughness.
+  if (v.gloss >= 0 && v.roughness == kDefaultRoughness) v.roughness = 1.f - Mathf::Clamp01(v.gloss) * 0.9f;
+  return v;
+}
+
+void SetupInstanceBuffer() {
+  if (!g_instanceBuffer) glGenBuffers(1, &g_instanceBuffer);
 }
 
 }  // namespace
@@ -358,11 +332,26 @@ bool EnsurePrograms() {
   g_gen = gen;
   g_failed = false;
   g_current = nullptr;
-  for (Shader* s : Shader::All()) {
-    Program& p = g_programs[static_cast<int>(s->kind())];
-    p = Program{};
-    if (!Build(s->kind(), s->name().c_str(), p)) g_failed = true;
+  g_instanceBuffer = 0;
+  g_instanceBytes = 0;
+  g_emptyVao = 0;
+  g_shadowFbo = g_shadowTex = 0;
+  g_shadowSize = g_shadowCascades = 0;
+  const auto& sources = shader_source::Programs();
+  for (Shader* s : Shader::All())
+    for (int cut = 0; cut < 2; ++cut) {
+      Program& p = g_programs[static_cast<int>(s->kind())][cut];
+      p = Program{};
+      const std::string name = cut ? s->name() + "/cutout" : s->name();
+      for (const ShaderProgramSource& src : sources)
+        if (src.name == name && !Build(src, p)) g_failed = true;
+    }
+  for (const ShaderProgramSource& src : sources) {
+    if (src.name == "shadow" && !Build(src, g_shadowProgram)) g_failed = true;
+    if (src.name == "sky" && !Build(src, g_skyProgram)) g_failed = true;
   }
+  SetupInstanceBuffer();
+  glGenVertexArrays(1, &g_emptyVao);
   return !g_failed;
 }
 
@@ -371,65 +360,184 @@ void BeginPass(const FrameUniforms& u) {
   g_current = nullptr;  // every program takes the new frame values on its first use
 }
 
-void UseMaterial(const Material& m, const Mat4& model) {
-  const Shader& s = *m.shader();
-  const Program& p = Use(s.kind());
-  SetModel(p, model);
-  Color color = Color::white();
-  float blend = 0, snow = 0, gloss = 0.3f;
-  Color snowColor = Color::white();
-  Texture* mainTex = nullptr;
-  Texture* blendTex = nullptr;
-  for (const Material::Prop& pr : m.props()) {
-    switch (pr.type) {
-      case PropertyType::Float:
-        if (pr.name == "_Blend") blend = pr.f;
-        else if (pr.name == "_SnowAmount") snow = pr.f;
-        else if (pr.name == "_Glossiness") gloss = pr.f;
-        break;
-      case PropertyType::Color:
-        if (pr.name == "_Color") color = pr.c;
-        else if (pr.name == "_SnowColor") snowColor = pr.c;
-        break;
-      case PropertyType::Texture:
-        if (pr.name == "_MainTex") mainTex = pr.tex.get();
-        else if (pr.name == "_BlendTex") blendTex = pr.tex.get();
-        break;
-    }
+void UseMaterial(const Material& m, const Mat4& model, bool water) {
+  const Shader& s = water && m.shader()->kind() == ShaderKind::TransparentDiffuse ? *Shader::Find("Water") : *m.shader();
+  MaterialValues v = Read(m);
+  // An opaque surface with a colour alpha under one is fading out (trees the camera looks
+  // through): drawn with a screen-door pattern, so it needs no sorting and keeps its depth.
+  const bool fade = !m.transparent() && v.color.a < 0.999f;
+  const Program& p = Use(s.kind(), fade || v.cutoff > 0);
+  SetModel(model);
+  glUniform4f(p.loc[uColor], v.color.r, v.color.g, v.color.b, v.color.a);
+  glUniform1f(p.loc[uCutoff], v.cutoff);
+  glUniform1i(p.loc[uFadeDither], fade ? 1 : 0);
+  BindTexture(kMainTex, v.mainTex ? v.mainTex : DefaultTexture(s, "_MainTex"));
+  if (s.kind() == ShaderKind::Blend2) {
+    glUniform1f(p.loc[uBlend], v.blend);
+    BindTexture(kBlendTex, v.blendTex ? v.blendTex : DefaultTexture(s, "_BlendTex"));
   }
-  if (!mainTex) mainTex = DefaultTexture(s, "_MainTex");
-  if (!blendTex) blendTex = DefaultTexture(s, "_BlendTex");
-  glUniform4f(p.color, color.r, color.g, color.b, color.a);
-  glUniform1f(p.blend, blend);
-  glUniform1f(p.snowAmount, snow);
-  glUniform4f(p.snowColor, snowColor.r, snowColor.g, snowColor.b, snowColor.a);
-  glUniform1f(p.gloss, gloss);
-  BindTexture(0, mainTex);
-  if (s.kind() == ShaderKind::Blend2) BindTexture(1, blendTex);
+  if (s.kind() == ShaderKind::Snow) {
+    glUniform1f(p.loc[uSnowAmount], v.snow);
+    glUniform4f(p.loc[uSnowColor], v.snowColor.r, v.snowColor.g, v.snowColor.b, v.snowColor.a);
+  }
+  if (!s.lit()) return;
+  glUniform1f(p.loc[uMetallic], v.metallic);
+  glUniform1f(p.loc[uRoughness], v.roughness);
+  glUniform1f(p.loc[uBumpScale], v.bumpScale);
+  glUniform1i(p.loc[uHasBumpMap], v.bump && v.bump != Builtin("builtin:normal") ? 1 : 0);
+  Color e = SrgbToLinear(v.emission);
+  glUniform3f(p.loc[uEmissionColor], e.r, e.g, e.b);
+  BindTexture(kBumpMap, v.bump ? v.bump : Builtin("builtin:normal"));
+  BindTexture(kMetalRoughMap, v.metalRough ? v.metalRough : Builtin("builtin:white"));
+  BindTexture(kOcclusionMap, v.occlusion ? v.occlusion : Builtin("builtin:white"));
+  BindTexture(kEmissionMap, v.emissionMap ? v.emissionMap : Builtin("builtin:white"));
+  glActiveTexture(GL_TEXTURE0 + kShadowMap);
+  glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
 
 void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model) {
   const Program& p = Use(ShaderKind::Terrain);
-  SetModel(p, model);
-  glUniform4f(p.color, 1, 1, 1, 1);
-  glUniform1f(p.gloss, 0.05f);
+  SetModel(model);
+  glUniform4f(p.loc[uColor], 1, 1, 1, 1);
+  glUniform1f(p.loc[uCutoff], 0.f);
+  glUniform1i(p.loc[uFadeDither], 0);
+  glUniform1f(p.loc[uMetallic], 0.f);
+  glUniform1f(p.loc[uRoughness], 0.9f);
+  glUniform1i(p.loc[uHasBumpMap], 0);
+  glUniform3f(p.loc[uEmissionColor], 0, 0, 0);
   float t[8];
   for (int i = 0; i < 4; ++i) {
     t[i * 2] = tiling[i].x > 0 ? tiling[i].x : 10.f;
     t[i * 2 + 1] = tiling[i].y > 0 ? tiling[i].y : 10.f;
   }
-  glUniform2fv(p.tiling, 4, t);
-  glUniform1i(p.layerCount, layerCount);
-  BindTexture(2, control);
-  static std::shared_ptr<Texture> white = Texture::Load("builtin:white");
-  for (int i = 0; i < 4; ++i) BindTexture(3 + i, layers[i] ? layers[i] : white.get());
+  glUniform2fv(p.loc[uTiling], 4, t);
+  glUniform1i(p.loc[uLayerCount], layerCount);
+  BindTexture(kControl, control);
+  for (int i = 0; i < 4; ++i) BindTexture(kLayer0 + i, layers[i] ? layers[i] : Builtin("builtin:white"));
+  static std::shared_ptr<Texture> rock = Texture::Load("builtin:rock");
+  BindTexture(kRock, rock.get());
+  BindTexture(kBumpMap, Builtin("builtin:normal"));
+  BindTexture(kMetalRoughMap, Builtin("builtin:white"));
+  BindTexture(kOcclusionMap, Builtin("builtin:white"));
+  BindTexture(kEmissionMap, Builtin("builtin:white"));
+  glActiveTexture(GL_TEXTURE0 + kShadowMap);
+  glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
 
 void DrawMesh(Mesh& m) {
   if (!MeshGpuAccess::Prepare(m)) return;
   glBindVertexArray(m.gpu()->vao);
   glDrawElements(GL_TRIANGLES, m.gpu()->indexCount, GL_UNSIGNED_INT, nullptr);
+  ++(g_inShadowPass ? g_shadowDrawCalls : g_drawCalls);
+  g_triangles += m.gpu()->indexCount / 3;
+}
+
+void DrawMeshInstanced(Mesh& m, const Mat4* models, int count) {
+  if (count <= 0 || !MeshGpuAccess::Prepare(m)) return;
+  if (count == 1) {
+    SetModel(models[0]);
+    DrawMesh(m);
+    return;
+  }
+  glBindVertexArray(m.gpu()->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g_instanceBuffer);
+  const size_t bytes = sizeof(Mat4) * static_cast<size_t>(count);
+  // Orphan and refill: the driver hands out fresh storage while earlier draws still read the old.
+  if (bytes > g_instanceBytes) g_instanceBytes = bytes * 2;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g_instanceBytes), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), models);
+  for (int c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(5 + c);
+    glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(sizeof(float) * 4 * c));
+    glVertexAttribDivisor(5 + c, 1);
+  }
+  glDrawElementsInstanced(GL_TRIANGLES, m.gpu()->indexCount, GL_UNSIGNED_INT, nullptr, count);
+  // Back to one matrix per draw for this mesh's next plain draw.
+  for (int c = 0; c < 4; ++c) glDisableVertexAttribArray(5 + c);
+  ++(g_inShadowPass ? g_shadowDrawCalls : g_drawCalls);
+  g_triangles += static_cast<long long>(m.gpu()->indexCount / 3) * count;
+}
+
+bool BeginShadowMap(int size, int cascades) {
+  if (cascades <= 0 || size <= 0) return false;
+  if (g_shadowSize != size || g_shadowCascades != cascades || !g_shadowTex) {
+    if (g_shadowTex) glDeleteTextures(1, &g_shadowTex);
+    if (!g_shadowFbo) glGenFramebuffers(1, &g_shadowFbo);
+    glGenTextures(1, &g_shadowTex);
+    glBindTexture(GL_TEXTURE_2D, g_shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size * cascades, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g_shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Debug::LogError("renderer: the ", size * cascades, "x", size, " shadow map cannot be made; no shadows");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glDeleteTextures(1, &g_shadowTex);
+      g_shadowTex = 0;
+      g_shadowSize = g_shadowCascades = -1;  // do not try again every frame
+      return false;
+    }
+    g_shadowSize = size;
+    g_shadowCascades = cascades;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, g_shadowFbo);
+  glViewport(0, 0, size * cascades, size);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  // Both faces cast (thin cards, open meshes); the slope bias keeps lit faces off their own shadow.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.f);
+  g_inShadowPass = true;
+  g_current = nullptr;
+  return true;
+}
+
+void BeginShadowCascade(int cascade, const Mat4& lightViewProj) {
+  glViewport(cascade * g_shadowSize, 0, g_shadowSize, g_shadowSize);
+  const Program& p = Use(g_shadowProgram);
+  glUniformMatrix4fv(p.loc[uLightViewProj], 1, GL_FALSE, lightViewProj.data());
+}
+
+void UseShadowCaster(const Material& m, const Mat4& model) {
+  const Program& p = g_shadowProgram;
+  SetModel(model);
+  MaterialValues v = Read(m);
+  glUniform1f(p.loc[uCutoff], v.cutoff);
+  if (v.cutoff > 0) BindTexture(kMainTex, v.mainTex ? v.mainTex : DefaultTexture(*m.shader(), "_MainTex"));
+}
+
+void EndShadowMap() {
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g_inShadowPass = false;
+  g_current = nullptr;
+}
+
+bool shadowMapReady() { return g_shadowTex != 0; }
+
+void DrawSky(const Mat4& invViewProj) {
+  const Program& p = Use(g_skyProgram);
+  glUniformMatrix4fv(p.loc[uInvViewProj], 1, GL_FALSE, invViewProj.data());
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(g_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   ++g_drawCalls;
+  ++g_triangles;
+  glDepthMask(GL_TRUE);
 }
 
 void SetBlended(bool blended, bool twoSided) {
@@ -445,8 +553,13 @@ void SetBlended(bool blended, bool twoSided) {
   else glEnable(GL_CULL_FACE);
 }
 
-int drawCalls() { return g_drawCalls; }
-void ResetDrawCalls() { g_drawCalls = 0; }
+int drawCalls() { return g_drawCalls + g_shadowDrawCalls; }
+int shadowDrawCalls() { return g_shadowDrawCalls; }
+long long triangles() { return g_triangles; }
+void ResetDrawCalls() {
+  g_drawCalls = g_shadowDrawCalls = 0;
+  g_triangles = 0;
+}
 
 }  // namespace gl
 }  // namespace eng

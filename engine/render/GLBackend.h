@@ -1,6 +1,7 @@
 #pragma once
 // Renderer internals: GL programs for the built-in shaders and the per-mesh buffers. Only the
 // render folder includes this.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/math/Color.h"
@@ -29,33 +30,70 @@ struct MeshGpuAccess {
   static bool Prepare(Mesh& m);
 };
 
-// What every draw in one camera pass shares.
+// Colours designers set are display (sRGB) values; lighting works on linear ones.
+inline Color SrgbToLinear(Color c) {
+  auto f = [](float v) { return v <= 0.f ? 0.f : std::pow(v, 2.2f); };
+  return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
+// The sun's shadow map for one camera pass: up to three cascades.
+struct ShadowFrame {
+  int cascades = 0;       // 0: no shadows
+  int size = 0;           // texels along one cascade's side
+  Mat4 matrix[3];         // world to the cascade's [0,1] square and [0,1] depth
+  Mat4 lightViewProj[3];  // world to the cascade's clip space (the caster pass)
+  float end[3] = {0, 0, 0};           // view depth where each cascade stops (m)
+  float normalOffset[3] = {0, 0, 0};  // receiver push along its normal (m)
+};
+
+// What every draw in one camera pass shares. Colours here are linear.
 struct FrameUniforms {
   Mat4 view, proj;
   Vec3 cameraPos;
   Vec3 lightDir{0, -1, 0};  // direction the light travels
   Color lightColor = Color::white();
-  Color ambient;
+  Color ambientSky, ambientGround;
+  Color skyZenith, skyHorizon, skyGround;
+  float overcast = 0;       // 0 clear .. 1 heavy cloud
+  float wetness = 0;        // 0 dry .. 1 soaked: upward faces darker and glossier
+  float exposure = 1;
   bool fog = false;
   int fogMode = 1;
-  Color fogColor;
   float fogStart = 0, fogEnd = 300, fogDensity = 0.01f;
+  Vec3 heightFog{0, 0, 0};  // base height, thickness, strength
   bool specular = true;
+  float time = 0;
+  Vec2 wind{0.004f, 0.002f};
+  ShadowFrame shadow;
 };
 
 namespace gl {
 // Compiles the programs of this context on first use. False (and one log line) if one fails.
 bool EnsurePrograms();
 void BeginPass(const FrameUniforms& u);
-// Binds the program and material values; model is object to world.
-void UseMaterial(const Material& m, const Mat4& model);
+// Binds the program and material values; model is object to world. water: the object is tagged
+// "Water", and a "Transparent/Diffuse" material then draws as "Water".
+void UseMaterial(const Material& m, const Mat4& model, bool water = false);
 // Terrain: the splat control map and up to four layer textures with their tiling (metres per
 // texture repeat); model maps the heightmap mesh into the world.
 void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model);
 void DrawMesh(Mesh& m);
+// Many copies of one mesh with the material last given to UseMaterial or UseShadowCaster, in one
+// draw; models are object to world.
+void DrawMeshInstanced(Mesh& m, const Mat4* models, int count);
+// The shadow caster pass: BeginShadowMap, then per cascade BeginShadowCascade and the casters
+// (UseShadowCaster + DrawMesh/DrawMeshInstanced), then EndShadowMap. False when there is no map.
+bool BeginShadowMap(int size, int cascades);
+void BeginShadowCascade(int cascade, const Mat4& lightViewProj);
+void UseShadowCaster(const Material& m, const Mat4& model);
+void EndShadowMap();
+// The sky over every pixel the opaque pass left at the far plane.
+void DrawSky(const Mat4& invViewProj);
 // Render state for the two passes.
 void SetBlended(bool blended, bool twoSided);
-int drawCalls();
+int drawCalls();        // all draws since the reset, shadow draws included
+int shadowDrawCalls();
+long long triangles();  // triangles submitted, shadow passes included
 void ResetDrawCalls();
 }  // namespace gl
 

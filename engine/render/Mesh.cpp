@@ -288,11 +288,12 @@ std::shared_ptr<Mesh> Mesh::FromJson(const json& j, std::string& error) {
     return nullptr;
   }
   for (const json& e : j["triangles"]) {
-    if (!e.is_number_integer()) {
+    int index = -1;
+    if (!e.is_number_integer() || !WholeNumber(e, index)) {
       error = "triangles: expected whole numbers";
       return nullptr;
     }
-    t.push_back(e.get<int>());
+    t.push_back(index);
   }
   m->SetVertices(std::move(v));
   m->SetTriangles(std::move(t));

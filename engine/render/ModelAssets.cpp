@@ -115,7 +115,8 @@ std::shared_ptr<Mesh> BuildModelMesh(const res::ModelFile& model, int node, int 
     }
     if (anyColors) {
       if (p.colors.empty()) col.resize(base + count, Color::white());
-      else col.insert(col.end(), p.colors.begin(), p.colors.end());
+      else
+        for (const Color& c : p.colors) col.push_back(ToDisplay(c));
     }
     for (uint32_t i : p.indices) tri.push_back(static_cast<int>(base + i));
   }

@@ -9,7 +9,8 @@
 //
 // Until the renderer has a metallic-roughness shader, a model material maps onto today's lit
 // shaders: "Standard" (base colour, texture, gloss from the roughness), "Transparent/Diffuse" for
-// alpha blend and mask, "Unlit/Color" for emissive parts (lamps). The file's other values are kept
+// alpha blend and mask, "Unlit/Color" for emissive parts (lamps); colours, and vertex colours,
+// turn from the file's linear values into display ones. The file's other values are kept
 // on the material as extra properties (_Metallic, _Roughness, _BumpMap, _MetallicGlossMap,
 // _EmissionColor, _Cutoff) for the shader that will read them.
 #include <memory>

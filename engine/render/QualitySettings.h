@@ -1,10 +1,10 @@
 #pragma once
 // Four quality levels, 0 (lowest) to 3. What each changes:
-//   level  name      particles kept   lighting            terrain detail   texture filter
-//   0      "Low"     25 %             diffuse only         every 4th post   bilinear
-//   1      "Medium"  50 %             diffuse only         every 2nd post   trilinear
-//   2      "High"    100 %            diffuse + specular   every post       trilinear
-//   3      "Ultra"   100 %            diffuse + specular   every post       anisotropic 8x
+//   level  name      particles kept   lighting            terrain detail   texture filter   sun shadows
+//   0      "Low"     25 %             diffuse only         every 4th post   bilinear         none
+//   1      "Medium"  50 %             diffuse only         every 2nd post   trilinear        2 cascades, 512
+//   2      "High"    100 %            diffuse + specular   every post       trilinear        2 cascades, 1024
+//   3      "Ultra"   100 %            diffuse + specular   every post       anisotropic 8x   3 cascades, 1024
 // The camera's far clip and the fog end are the game's own per-level choice, not set here.
 #include <string>
 #include <vector>
@@ -18,6 +18,9 @@ struct QualityLevel {
   int terrainStep = 1;
   float anisotropy = 1.f;
   bool mipmaps = true;
+  int shadowCascades = 0;   // 0: no sun shadows
+  int shadowMapSize = 0;    // texels along one cascade's side
+  float shadowDistance = 0; // metres from the camera the last cascade reaches
 };
 
 class QualitySettings {

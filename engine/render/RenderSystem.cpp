@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -80,6 +81,48 @@ int CallWillRender(GameObject* go) {
     }
   }
   return calls;
+}
+
+
+// ---- sky and weather -------------------------------------------------------------------------
+float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+Color Mix(Color a, Color b, float t) { return a + (b - a) * t; }
+
+// The linear light that the filmic curve (common.glsl's ToneMap) shows as this display value, so
+// the horizon on screen is the very fog colour the level's designer chose.
+float InverseToneMap(float display) {
+  const float y = Mathf::Clamp(display, 0.f, 0.98f);
+  const float a = 2.43f * y - 2.51f, b = 0.59f * y - 0.03f, c = 0.14f * y;
+  return (-b - std::sqrt(std::max(b * b - 4.f * a * c, 0.f))) / (2.f * a);
+}
+Color InverseToneMap(Color display, float exposure) {
+  return Color{InverseToneMap(display.r), InverseToneMap(display.g), InverseToneMap(display.b), 1.f} / exposure;
+}
+
+// The sky's colours from the scene's fog colour (its horizon), the sun's height and the weather:
+// rain greys everything towards the horizon's brightness and flattens the gradient.
+void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain) {
+  const float overcast = Mathf::Clamp01(std::max(RenderSettings::overcast, rain * 0.9f));
+  // Surfaces soak up over the rain's first seconds and dry as slowly.
+  u.wetness = rain;
+  const float sunHeight = Mathf::Clamp01(-u.lightDir.y);
+  Color horizon = InverseToneMap(SrgbToLinear(RenderSettings::fog ? RenderSettings::fogColor : cam.clearColor),
+                                 RenderSettings::exposure);
+  // A clear zenith is a deeper blue than the haze at the horizon, and darker with a low sun.
+  Color zenith = Mix(horizon, Color{0.09f, 0.22f, 0.55f, 1.f}, 0.65f) * (0.55f + 0.45f * sunHeight);
+  const float grey = Luminance(horizon);
+  zenith = Mix(zenith, Color{grey, grey, grey, 1.f} * 0.8f, overcast);
+  horizon = Mix(horizon, Color{grey, grey, grey, 1.f}, overcast * 0.7f);
+  u.skyZenith = zenith;
+  u.skyHorizon = horizon;
+  u.skyGround = horizon * Color{0.45f, 0.42f, 0.38f, 1.f};
+  u.overcast = overcast;
+  // Under cloud the sun's direct light gives way to a brighter, flatter sky light.
+  u.lightColor = sunColor * (1.f - 0.65f * overcast);
+  Color ambient = SrgbToLinear(RenderSettings::ambientLight);
+  u.ambientSky = ambient * (1.1f + 0.5f * overcast) + zenith * 0.35f;
+  u.ambientGround = ambient * Color{0.5f, 0.46f, 0.4f, 1.f};
+  u.exposure = RenderSettings::exposure;
 }
 
 // ---- terrain drawing -------------------------------------------------------------------------
@@ -167,12 +210,17 @@ void RenderSystem::SceneLoaded(Scene& scene) {
     if (f.is_boolean()) {
       RenderSettings::fog = f.get<bool>();
     } else if (f.is_object()) {
-      RenderSettings::fog = f.value("enabled", true);
+      // value() with a default throws when the member has another type; a scene file is outside input.
+      if (!f.contains("enabled")) RenderSettings::fog = true;
+      else if (f["enabled"].is_boolean()) RenderSettings::fog = f["enabled"].get<bool>();
+      else ctx.errors.push_back("settings.fog.enabled: expected true or false, got " + JsonKind(f["enabled"]));
       if (f.contains("color")) Codec<Color>::Load(RenderSettings::fogColor, f["color"], ctx);
-      if (f.contains("start") && f["start"].is_number()) RenderSettings::fogStartDistance = f["start"].get<float>();
-      if (f.contains("end") && f["end"].is_number()) RenderSettings::fogEndDistance = f["end"].get<float>();
-      if (f.contains("density") && f["density"].is_number()) RenderSettings::fogDensity = f["density"].get<float>();
-      std::string mode = f.value("mode", std::string("linear"));
+      if (f.contains("start")) FiniteNumber(f["start"], RenderSettings::fogStartDistance);
+      if (f.contains("end")) FiniteNumber(f["end"], RenderSettings::fogEndDistance);
+      if (f.contains("density")) FiniteNumber(f["density"], RenderSettings::fogDensity);
+      std::string mode = "linear";
+      if (f.contains("mode") && f["mode"].is_string()) mode = f["mode"].get<std::string>();
+      else if (f.contains("mode")) mode = "(" + JsonKind(f["mode"]) + ")";
       if (mode == "linear") RenderSettings::fogMode = FogMode::Linear;
       else if (mode == "exponential") RenderSettings::fogMode = FogMode::Exponential;
       else if (mode == "exponentialSquared") RenderSettings::fogMode = FogMode::ExponentialSquared;
@@ -182,11 +230,40 @@ void RenderSystem::SceneLoaded(Scene& scene) {
     }
   }
   if (s.contains("ambient")) Codec<Color>::Load(RenderSettings::ambientLight, s["ambient"], ctx);
+  auto number = [&](const json& obj, const char* key, float lo, float hi, float& out) {
+    if (!obj.contains(key)) return;
+    if (!obj[key].is_number()) {
+      ctx.errors.push_back(std::string("settings: ") + key + " is not a number");
+      return;
+    }
+    out = Mathf::Clamp(obj[key].get<float>(), lo, hi);
+  };
+  if (s.contains("sky")) {
+    if (!s["sky"].is_object()) ctx.errors.push_back("settings.sky: expected {\"overcast\", \"exposure\"}");
+    else {
+      number(s["sky"], "overcast", 0.f, 1.f, RenderSettings::overcast);
+      number(s["sky"], "exposure", 0.05f, 20.f, RenderSettings::exposure);
+    }
+  }
+  if (s.contains("heightFog")) {
+    if (!s["heightFog"].is_object()) ctx.errors.push_back("settings.heightFog: expected {\"base\", \"thickness\", \"strength\"}");
+    else {
+      number(s["heightFog"], "base", -1e5f, 1e5f, RenderSettings::heightFogBase);
+      number(s["heightFog"], "thickness", 0.f, 1e4f, RenderSettings::heightFogThickness);
+      number(s["heightFog"], "strength", 0.f, 1.f, RenderSettings::heightFogStrength);
+    }
+  }
   for (auto& e : ctx.errors) Debug::LogError(scene.name(), ": ", e);
 }
 
 void RenderSystem::Render() {
   stats_ = {};
+  // Weather comes and goes over a few seconds, not from one frame to the next.
+  const float target = Mathf::Clamp01(RenderSettings::rain);
+  if (lastWeatherFrame_ != Time::frameCount) {
+    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    lastWeatherFrame_ = Time::frameCount;
+  }
   detail::SetRenderedFrame(Time::frameCount);
   if (Window::IsOpen()) gl::ResetDrawCalls();
   const auto& cams = Camera::allCameras();
@@ -202,7 +279,11 @@ void RenderSystem::Render() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  if (Window::IsOpen()) stats_.drawCalls = gl::drawCalls();
+  if (Window::IsOpen()) {
+    stats_.drawCalls = gl::drawCalls();
+    stats_.shadowDrawCalls = gl::shadowDrawCalls();
+    stats_.triangles = gl::triangles();
+  }
   std::erase(Renderer::all(), nullptr);
   // Forget terrains that are gone.
   auto& tc = TerrainCache();
@@ -219,6 +300,11 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
   opaque_.clear();
   blended_.clear();
   const Mat4 view = cam.viewMatrix();
+  const Vec3 camPos = cam.transform()->position();
+  const float fogCull = RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear &&
+                                RenderSettings::fogEndDistance > RenderSettings::fogStartDistance
+                            ? RenderSettings::fogEndDistance
+                            : 0.f;
   auto& list = Renderer::all();
   for (size_t i = 0; i < list.size(); ++i) {
     Renderer* r = list[i];
@@ -239,6 +325,12 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
     stats_.willRenderCalls += CallWillRender(go);
     // The call may have switched this renderer off or destroyed things.
     if (list[i] != r || !r->isActiveAndEnabled()) continue;
+    // Wholly past the end of linear fog it would show only the fog's colour, which is the sky's
+    // behind it: it has heard its about-to-draw call, but it is not drawn.
+    if (fogCull > 0 && (b.center - camPos).magnitude() - b.extents.magnitude() > fogCull) {
+      ++stats_.fogCulled;
+      continue;
+    }
     Material* mat = r->sharedMaterial().get();
     if (!mat) mat = DefaultMaterial(r).get();
     DrawItem item{r, nullptr, mat, Mat4::Identity(), 0.f};
@@ -253,12 +345,15 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       blended_.push_back(item);
     } else {
       item.sortKey = static_cast<float>(static_cast<int>(mat->shader()->kind()));
+      item.depth = view.MultiplyPoint3x4(b.center).z;
       opaque_.push_back(item);
     }
   }
+  // By shader, then near to far: nearer surfaces fill the depth buffer first, so less of what they
+  // hide gets shaded.
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.sortKey != b.sortKey) return a.sortKey < b.sortKey;
-    return a.material < b.material;
+    return a.depth < b.depth;
   });
   // Far to near, so nearer see-through things blend over farther ones.
   std::sort(blended_.begin(), blended_.end(), [](const DrawItem& a, const DrawItem& b) { return a.sortKey > b.sortKey; });
@@ -269,12 +364,47 @@ void RenderSystem::RenderCamera(Camera& cam) {
   const Mat4 view = cam.viewMatrix();
   const Mat4 proj = cam.projectionMatrix();
   Cull(cam, proj * view);
-  if (!Window::IsOpen()) return;  // headless: culling and the about-to-draw calls only
+  if (!Window::IsOpen() || !drawScene) return;  // headless: culling and the about-to-draw calls only
   if (!gl::EnsurePrograms()) return;
   Draw(cam, view, proj);
 }
 
 void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
+
+  FrameUniforms u;
+  u.view = view;
+  u.proj = proj;
+  u.cameraPos = cam.transform()->position();
+  // The brightest enabled directional light; a scene without one gets a soft sun from the
+  // upper left so untextured placeholder scenes still show their shapes.
+  const Light* sun = nullptr;
+  for (const Light* l : Light::allLights())
+    if (l->type == LightType::Directional && l->isActiveAndEnabled() && (!sun || l->intensity > sun->intensity)) sun = l;
+  Color sunColor;
+  if (sun) {
+    u.lightDir = sun->transform()->forward();
+    sunColor = SrgbToLinear(sun->color) * sun->intensity;
+  } else {
+    u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
+    sunColor = SrgbToLinear(Color{0.9f, 0.88f, 0.82f, 1.f});
+  }
+  SkyFromWeather(u, sunColor, cam, rainShown_);
+  u.fog = RenderSettings::fog;
+  u.fogMode = static_cast<int>(RenderSettings::fogMode);
+  u.fogStart = RenderSettings::fogStartDistance;
+  u.fogEnd = RenderSettings::fogEndDistance;
+  u.fogDensity = RenderSettings::fogDensity;
+  u.heightFog = {RenderSettings::heightFogBase, RenderSettings::heightFogThickness, RenderSettings::heightFogStrength};
+  u.specular = QualitySettings::current().specular;
+  u.time = Time::time;
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    DrawShadows(cam, u);
+    if (timePasses) {
+      glFinish();
+      stats_.shadowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  }
   glViewport(0, 0, cam.pixelWidth(), cam.pixelHeight());
   if (cam.clearFlags == CameraClearFlags::SolidColor) {
     glDepthMask(GL_TRUE);
@@ -289,35 +419,9 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   // Front faces wind clockwise as the camera sees them (left-handed world).
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
-
-  FrameUniforms u;
-  u.view = view;
-  u.proj = proj;
-  u.cameraPos = cam.transform()->position();
-  // The brightest enabled directional light; a scene without one gets a soft sun from the
-  // upper left so untextured placeholder scenes still show their shapes.
-  const Light* sun = nullptr;
-  for (const Light* l : Light::allLights())
-    if (l->type == LightType::Directional && l->isActiveAndEnabled() && (!sun || l->intensity > sun->intensity)) sun = l;
-  if (sun) {
-    u.lightDir = sun->transform()->forward();
-    u.lightColor = sun->color * sun->intensity;
-  } else {
-    u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
-    u.lightColor = Color{0.9f, 0.88f, 0.82f, 1.f};
-  }
-  u.ambient = RenderSettings::ambientLight;
-  u.fog = RenderSettings::fog;
-  u.fogMode = static_cast<int>(RenderSettings::fogMode);
-  u.fogColor = RenderSettings::fogColor;
-  u.fogStart = RenderSettings::fogStartDistance;
-  u.fogEnd = RenderSettings::fogEndDistance;
-  u.fogDensity = RenderSettings::fogDensity;
-  u.specular = QualitySettings::current().specular;
   gl::BeginPass(u);
 
   gl::SetBlended(false, false);
-  DrawTerrains(cam, view, proj);
   Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
   auto drawItem = [&](DrawItem& it) {
     Mesh* mesh = it.mesh;
@@ -337,13 +441,124 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     if (!mesh) return;
     // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
     gl::SetBlended(it.material->transparent(), twoSided);
-    gl::UseMaterial(*it.material, it.model);
+    gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
     gl::DrawMesh(*mesh);
   };
   for (DrawItem& it : opaque_) drawItem(it);
+  // The ground after the things standing on it: the depth test then skips the ground hidden
+  // under them before it is shaded.
+  gl::SetBlended(false, false);
+  DrawTerrains(cam, view, proj);
+  // The sky fills what the opaque pass left at the far plane, before see-through things blend
+  // over it. It stands in for the clear colour of an outdoor scene (one with fog).
+  if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());
   for (DrawItem& it : blended_) drawItem(it);
   gl::SetBlended(false, false);
   glBindVertexArray(0);
+}
+
+// ---- sun shadows -----------------------------------------------------------------------------
+// Cascades split the view between the near plane and the shadow distance, half evenly and half by
+// ratio, so the near cascade is sharp. Each cascade is a sphere round its slice of the view,
+// seen by an orthographic camera along the sunlight whose position moves in whole texels: the
+// shadow does not crawl or shimmer as the camera turns or drives.
+void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
+  const QualityLevel& q = QualitySettings::current();
+  u.shadow.cascades = 0;
+  if (q.shadowCascades <= 0 || q.shadowMapSize <= 0) return;
+  const int cascades = std::min(q.shadowCascades, 3);
+  float distance = std::min(q.shadowDistance, cam.farClipPlane);
+  // Beyond the end of linear fog nothing shows, so there is nothing to shade.
+  if (RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear && RenderSettings::fogEndDistance > 1.f)
+    distance = std::min(distance, RenderSettings::fogEndDistance + 2.f);
+  const float nearZ = cam.nearClipPlane;
+  if (distance <= nearZ + 1.f) return;
+
+  // Casters: solid lit meshes of the camera's layers near enough to throw a shadow into view.
+  casters_.clear();
+  const Vec3 camPos = u.cameraPos;
+  for (Renderer* r : Renderer::all()) {
+    auto* mr = dynamic_cast<MeshRenderer*>(r);
+    if (!mr || !mr->isActiveAndEnabled()) continue;
+    if (!(cam.cullingMask & (1 << (mr->gameObject()->layer & 31)))) continue;
+    Material* mat = mr->sharedMaterial().get();
+    if (!mat) mat = DefaultMaterial(mr).get();
+    if (mat->transparent() || !mat->shader()->lit()) continue;
+    Mesh* mesh = mr->mesh();
+    if (!mesh) continue;
+    Bounds b = mr->bounds();
+    if ((b.center - camPos).magnitude() > distance + b.extents.magnitude() + 30.f) continue;
+    const float cutoff = mat->GetFloat("_Cutoff");
+    casters_.push_back({mesh, cutoff > 0 ? mat : nullptr, mr->gameObject()->transform()->localToWorldMatrix(), b});
+  }
+  // Same mesh (and same cut-out material) next to each other: one instanced draw each.
+  std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
+    if (a.cutout != b.cutout) return a.cutout < b.cutout;
+    return a.mesh < b.mesh;
+  });
+
+  const int size = q.shadowMapSize;
+  const float aspect = cam.aspect();
+  const float tanY = std::tan(cam.fieldOfView * 0.5f * Mathf::Deg2Rad), tanX = tanY * aspect;
+  const Transform* ct = cam.transform();
+  const Vec3 fwd = ct->forward(), right = ct->right(), up = ct->up();
+  const Quat lightRot = Quat::LookRotation(u.lightDir, std::fabs(u.lightDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
+  const Mat4 lightView = Mat4::View(Vec3::zero(), lightRot);
+  const Mat4 bias = Mat4::Translate({0.5f, 0.5f, 0.5f}) * Mat4::Scale({0.5f, 0.5f, 0.5f});
+  // How far towards the sun casters may stand (tall trees and the hill above a ravine).
+  const float behind = 80.f;
+
+  float splitNear = nearZ;
+  for (int c = 0; c < cascades; ++c) {
+    const float t = static_cast<float>(c + 1) / static_cast<float>(cascades);
+    const float splitFar = 0.5f * (nearZ * std::pow(distance / nearZ, t)) + 0.5f * (nearZ + (distance - nearZ) * t);
+    // The slice's bounding sphere: centred on the view axis where it is nearest both far corners.
+    const float farHalfDiag2 = (tanX * tanX + tanY * tanY) * splitFar * splitFar;
+    const float nearHalfDiag2 = (tanX * tanX + tanY * tanY) * splitNear * splitNear;
+    float centreZ = 0.5f * (splitNear + splitFar) + (farHalfDiag2 - nearHalfDiag2) / (2.f * (splitFar - splitNear));
+    centreZ = std::min(centreZ, splitFar);
+    const float radius = std::ceil(std::sqrt((splitFar - centreZ) * (splitFar - centreZ) + farHalfDiag2) * 4.f) / 4.f;
+    (void)right;
+    (void)up;
+    Vec3 centre = camPos + fwd * centreZ;
+    Vec3 lc = lightView.MultiplyPoint3x4(centre);
+    const float texel = 2.f * radius / static_cast<float>(size);
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    const Mat4 proj = Mat4::Ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - radius - behind, lc.z + radius);
+    u.shadow.lightViewProj[c] = proj * lightView;
+    u.shadow.matrix[c] = bias * u.shadow.lightViewProj[c];
+    u.shadow.end[c] = splitFar;
+    u.shadow.normalOffset[c] = texel * 1.5f;
+    splitNear = splitFar;
+  }
+  for (int c = cascades; c < 3; ++c) u.shadow.end[c] = 1e9f;
+
+  if (!gl::BeginShadowMap(size, cascades)) return;
+  u.shadow.cascades = cascades;
+  u.shadow.size = size;
+  for (int c = 0; c < cascades; ++c) {
+    Plane planes[6];
+    ExtractPlanes(u.shadow.lightViewProj[c], planes);
+    // No near plane: casters between the sun and the box still throw their shadow into it.
+    planes[4] = planes[5];
+    gl::BeginShadowCascade(c, u.shadow.lightViewProj[c]);
+    const float texel = 2.f / static_cast<float>(size);  // in clip units; objects under ~2 texels are skipped
+    (void)texel;
+    for (size_t i = 0; i < casters_.size();) {
+      size_t j = i;
+      models_.clear();
+      for (; j < casters_.size() && casters_[j].mesh == casters_[i].mesh && casters_[j].cutout == casters_[i].cutout; ++j)
+        if (BoxInside(planes, casters_[j].bounds)) models_.push_back(casters_[j].model);
+      if (!models_.empty()) {
+        static const Material solid(Shader::Find("Standard"));
+        gl::UseShadowCaster(casters_[i].cutout ? *casters_[i].cutout : solid, models_[0]);
+        gl::DrawMeshInstanced(*casters_[i].mesh, models_.data(), static_cast<int>(models_.size()));
+      }
+      i = j;
+    }
+  }
+  gl::EndShadowMap();
 }
 
 void RenderSystem::DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj) {

@@ -3,13 +3,15 @@
 // in depth order: cull the renderers (layer in cullingMask, bounds inside the frustum between near
 // and far clip), call OnWillRenderObject on the live components of each object about to be drawn,
 // then draw opaque objects (grouped by shader) and blended ones (back to front), with the linear
-// fog of RenderSettings. Terrains are drawn with the opaque pass.
+// fog of RenderSettings. Objects wholly past the end of linear fog hear their call but are not
+// drawn (they would show only the fog's colour). Terrains are drawn with the opaque pass.
 // Headless (no window) it does no GL work but still culls and makes the about-to-draw calls, so the
 // game behaves the same.
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/math/Bounds.h"
 #include "engine/math/Mat4.h"
 
 namespace eng {
@@ -18,6 +20,7 @@ class Camera;
 class Renderer;
 class Material;
 class Mesh;
+struct FrameUniforms;
 
 class RenderSystem : public System {
  public:
@@ -35,7 +38,17 @@ class RenderSystem : public System {
     int culled = 0;
     int drawCalls = 0;  // GL draws issued
     int willRenderCalls = 0;
+    int fogCulled = 0;        // seen by the camera but wholly beyond the fog's end: not drawn
+    int shadowDrawCalls = 0;  // of drawCalls, those into the sun's shadow map
+    long long triangles = 0;  // submitted, shadow passes included
+    double shadowSeconds = 0; // wall time of the shadow passes (only while timePasses is on)
   };
+  // Benchmarks: wait for the GPU at the end of each shadow pass, so shadowSeconds holds the
+  // passes' whole cost (with a software rasteriser, its drawing too). Off in the game.
+  bool timePasses = false;
+  // Off: frames are culled and hear their about-to-draw calls as in a headless run, but nothing
+  // is drawn. Screenshot runs draw only their last frames this way; the game plays the same.
+  bool drawScene = true;
   const Stats& stats() const { return stats_; }
 
   // Draws one camera now (tests, tools). Frame() does this for every camera.
@@ -48,11 +61,24 @@ class RenderSystem : public System {
     Material* material;
     Mat4 model;
     float sortKey;  // view depth for blended, shader kind for opaque
+    float depth = 0;  // view depth of the bounds' centre (opaque: near to far within a shader)
   };
   void Cull(Camera& cam, const Mat4& viewProj);
   void Draw(Camera& cam, const Mat4& view, const Mat4& proj);
   void DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj);
+  // The sun's shadow map for this camera (quality permitting); fills u.shadow.
+  void DrawShadows(Camera& cam, FrameUniforms& u);
+  struct Caster {
+    Mesh* mesh;
+    Material* cutout;  // the material when it cuts out (its texture's alpha shapes the shadow)
+    Mat4 model;
+    Bounds bounds;
+  };
   std::vector<DrawItem> opaque_, blended_;
+  std::vector<Caster> casters_;
+  std::vector<Mat4> models_;  // scratch: one instanced draw's matrices
+  float rainShown_ = 0;       // RenderSettings::rain eased over a few seconds
+  int lastWeatherFrame_ = -1;
   Stats stats_;
 };
 

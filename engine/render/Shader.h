@@ -1,6 +1,6 @@
 #pragma once
 // The built-in shaders, found by name like designers name them in material files:
-//   "Standard"                 lit (one directional light + ambient), "_Color" x "_MainTex"
+//   "Standard"                 the lit metallic-roughness material (below), "_Color" x "_MainTex"
 //   "Unlit/Color"              flat "_Color"
 //   "Unlit/Texture"            "_MainTex" x "_Color", no lighting
 //   "Transparent/Diffuse"      lit, alpha blended ("_Color".a x texture alpha)
@@ -11,7 +11,17 @@
 //   "Particles/Alpha Blended"  unlit, vertex colour x "_MainTex", alpha blended, no depth write
 //   "Skidmarks"                unlit "_Color" with the vertex alpha as mark strength, blended
 //   "Terrain"                  splat layers (used by the terrain drawing)
-// Every shader multiplies by the vertex colour when the mesh has colours, and takes the linear fog.
+//   "Water"                    lit, blended: the sky reflected by fresnel on moving ripples, a sun
+//                              glint, "_Color" as the water's body colour and opacity. A
+//                              "Transparent/Diffuse" surface on an object tagged "Water" is drawn
+//                              with it too, so the levels' water needs no new material.
+// Every shader multiplies by the vertex colour when the mesh has colours, and takes the fog.
+// The lit ones ("Standard", "Transparent/Diffuse", "Blend 2 Textures", "Snow") are variants of one
+// metallic-roughness material and all have its properties: "_Metallic" (0..1), "_Roughness"
+// (0..1), "_MetallicGlossMap" (G roughness, B metallic, as glTF packs them), "_BumpMap" (a
+// tangent-space normal map) with "_BumpScale", "_OcclusionMap" (R), "_EmissionColor" x
+// "_EmissionMap", "_Cutoff" (over 0: a cut-out, fragments with less alpha are dropped). The
+// shader sources are engine/render/shaders/.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +30,7 @@
 
 namespace eng {
 
-enum class ShaderKind { Standard, UnlitColor, UnlitTexture, TransparentDiffuse, Blend2, Snow, Particles, Skidmarks, Terrain };
+enum class ShaderKind { Standard, UnlitColor, UnlitTexture, TransparentDiffuse, Blend2, Snow, Particles, Skidmarks, Terrain, Water };
 
 enum class PropertyType { Float, Color, Texture };
 

@@ -4,4 +4,6 @@ namespace eng {
 
 const char* Window::shaderPrologue() { return "#version 330 core\n"; }
 
+bool Window::glslEs() { return false; }
+
 }  // namespace eng

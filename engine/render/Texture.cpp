@@ -104,6 +104,8 @@ const std::vector<Builtin>& Builtins() {
   static const std::vector<Builtin> b = {
       {"white", 4, [](int, int, int) { return Color::white(); }},
       {"black", 4, [](int, int, int) { return Color::black(); }},
+      // A flat tangent-space normal map: the default "_BumpMap", bending nothing.
+      {"normal", 4, [](int, int, int) { return Color{0.5f, 0.5f, 1.f, 1.f}; }},
       {"checker", 64,
        [](int x, int y, int) { return ((x / 8) + (y / 8)) % 2 ? Color{0.85f, 0.85f, 0.85f, 1} : Color{0.35f, 0.35f, 0.35f, 1}; }},
       {"mud", 128,
@@ -118,6 +120,15 @@ const std::vector<Builtin>& Builtins() {
          float grit = Hash(x, y, 22) > 0.93f ? 0.15f : 0.f;
          Color c = Mix(Color{0.40f, 0.31f, 0.22f, 1}, Color{0.60f, 0.50f, 0.36f, 1}, n);
          return Color{c.r + grit, c.g + grit, c.b + grit, 1};
+       }},
+      {"rock", 128,
+       [](int x, int y, int s) {
+         // Grey stone in layered blocks: broad tone, strata lines and a few dark cracks.
+         float n = Fbm(x, y, s, 6, 41), fine = Fbm(x, y, s, 24, 42);
+         float strata = 0.5f + 0.5f * std::sin((y + 6.f * n * s / 16.f) * 6.2832f * 5.f / s);
+         float crack = Hash(x / 3, y, 43) > 0.985f ? -0.12f : 0.f;
+         float v = 0.34f + 0.22f * n + 0.08f * fine + 0.05f * strata + crack;
+         return Color{v * 1.02f, v, v * 0.95f, 1};
        }},
       {"grass", 128,
        [](int x, int y, int s) {

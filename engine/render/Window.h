@@ -43,6 +43,8 @@ class Window {
   // GLSL ES 3.00 with its precision defaults in the browser (WebGL 2). Shader bodies are written
   // to be valid in both.
   static const char* shaderPrologue();
+  // True where the context speaks GLSL ES 3.00 (the browser), for the shader assembler's dialect.
+  static bool glslEs();
 };
 
 }  // namespace eng

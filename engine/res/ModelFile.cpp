@@ -28,19 +28,19 @@ struct Refusal {
 
 // ---- the file system as tinygltf sees it: the data folder and nothing else -----------------------
 
+// Paths are compared as written, made absolute and with every "." and ".." taken out; the file
+// read is that normalised path, so no ".." is left for the system to follow past a link. Links the
+// data folder itself holds are the folder's own business and are followed.
 std::string CanonicalDataDir() {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(Resources::DataDir()), ec);
-  return ec ? Resources::DataDir() : p.string();
+  std::string root = fs::absolute(Resources::DataDir()).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
 }
 
-// The canonical path when it lies inside the data folder (links followed), else empty.
+// The normalised path when it lies inside the data folder, else empty.
 std::string InsideData(const std::string& abs) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::path(abs), ec);
-  if (ec) return {};
+  const std::string s = fs::absolute(fs::path(abs)).lexically_normal().string();
   const std::string root = CanonicalDataDir();
-  const std::string s = p.string();
   if (s.size() <= root.size() || s.compare(0, root.size(), root) != 0 || s[root.size()] != '/') return {};
   return s;
 }
@@ -309,9 +309,7 @@ std::string TextureName(const tinygltf::Model& m, int texture, const fs::path& f
     notes.push_back(where + ": embedded images are not drawn; give the image as a PNG file under textures/");
     return {};
   }
-  std::error_code ec;
-  fs::path rel = fs::path(Resources::DataDir()) / fileDir / img.uri;
-  std::string inside = InsideData(fs::absolute(rel, ec).string());
+  std::string inside = InsideData((fs::path(CanonicalDataDir()) / fileDir / img.uri).string());
   const std::string root = CanonicalDataDir() + "/textures/";
   if (inside.empty() || inside.compare(0, root.size(), root) != 0 || inside.size() < root.size() + 5 ||
       inside.compare(inside.size() - 4, 4, ".png") != 0)

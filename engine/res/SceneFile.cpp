@@ -93,26 +93,8 @@ struct FileScope {
     ctx.resolveObject = [this](const json& j) { return Resolve(j); };
   }
 
-  GameObject* FindInRoots(std::string_view path) const {
-    if (path.empty()) return nullptr;
-    size_t slash = path.find('/');
-    if (slash == std::string_view::npos) {
-      std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
-      while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        if (g->name == path) return g;
-        auto& ch = g->transform()->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
-      }
-      return nullptr;
-    }
-    std::string_view root = path.substr(0, slash);
-    for (GameObject* r : roots)
-      if (r->name == root)
-        if (Transform* t = r->transform()->Find(path.substr(slash + 1))) return t->gameObject();
-    return nullptr;
-  }
+  // Objects are not active while a file is built: every object counts.
+  GameObject* FindInRoots(std::string_view path) const { return eng::FindInRoots(roots, path, true); }
 
   GameObject* Resolve(const json& j) const {
     if (j.is_string()) return FindInRoots(j.get<std::string>());
@@ -237,6 +219,10 @@ void LoadComponentFields(Component* c, const TypeInfo& t, const json& comp, Load
       ctx.Error("unknown field '" + key + "' of " + t.name);
       return;
     }
+    if (f->runTime) {
+      ctx.Error("field '" + key + "' of " + t.name + " is run-time state, not read from files");
+      return;
+    }
     f->load(c, value, ctx);
   };
   for (auto it = comp.begin(); it != comp.end(); ++it) {
@@ -330,8 +316,9 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
           continue;
         }
         const FieldInfo* f = c->type()->FindField(o["field"].get<std::string>());
-        if (!f) {
-          ctx.Error("set: unknown field '" + o["field"].get<std::string>() + "' of " + cname);
+        if (!f || f->runTime) {
+          ctx.Error("set: " + std::string(f ? "run-time state" : "unknown field") + " '" +
+                    o["field"].get<std::string>() + "' of " + cname);
           continue;
         }
         ctx.where = myPath + ": " + cname;
@@ -638,6 +625,12 @@ void AssignIds(const GameObject* g, std::map<const GameObject*, int>& ids) {
   for (Transform* c : g->transform()->children()) AssignIds(c->gameObject(), ids);
 }
 
+bool HasFileFields(const TypeInfo& t) {
+  bool any = false;
+  t.ForEachField([&](const FieldInfo& f) { any = any || !f.runTime; });
+  return any;
+}
+
 json SaveNode(const GameObject* g, const std::map<const GameObject*, int>& ids, SaveContext& ctx) {
   json j = json::object();
   j["name"] = g->name;
@@ -654,7 +647,7 @@ json SaveNode(const GameObject* g, const std::map<const GameObject*, int>& ids, 
   json comps = json::array();
   for (auto& c : g->components()) {
     if (!c->type()) continue;
-    if (c.get() == t && !t->type()->base && t->type()->fields.empty()) continue;  // plain transform
+    if (c.get() == t && !HasFileFields(*t->type())) continue;  // plain transform: the pose is above
     json cj = SaveStruct(*c->type(), c.get(), ctx);
     for (const char* clash : {"type", "enabled"})
       if (cj.contains(clash)) {

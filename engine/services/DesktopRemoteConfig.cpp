@@ -1,6 +1,7 @@
 #include "engine/services/DesktopRemoteConfig.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,16 +11,35 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/services/HttpGet.h"
 #include "engine/res/Resources.h"
 
 namespace eng::services {
 namespace {
 
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxKeys = 256;
 constexpr size_t kMaxKeyLength = 128;
 constexpr std::chrono::seconds kMaxThrottle{24 * 3600};
+
+// Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
+std::chrono::seconds ParseRetryAfter(const std::string& v) {
+  if (v.empty()) return std::chrono::seconds(0);
+  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (v.size() > 9) return kMaxThrottle;
+    return std::min(std::chrono::seconds(std::atol(v.c_str())), kMaxThrottle);
+  }
+  std::tm tm{};
+  std::istringstream in(v);
+  in.imbue(std::locale::classic());
+  in >> std::get_time(&tm, "%a, %d %b %Y %H:%M:%S");
+  if (in.fail()) return std::chrono::seconds(0);
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&tm));
+  const auto delta = std::chrono::duration_cast<std::chrono::seconds>(at - std::chrono::system_clock::now());
+  return std::clamp(delta, std::chrono::seconds(0), kMaxThrottle);
+}
 
 }  // namespace
 
@@ -27,7 +47,9 @@ DesktopRemoteConfig::DesktopRemoteConfig(RemoteConfigSettings settings) : settin
   LoadStore();
 }
 
-DesktopRemoteConfig::~DesktopRemoteConfig() = default;
+// Quitting never waits on the network: the exchange in flight sees the flag within a few tens of
+// milliseconds, so the worker's join that follows is short.
+DesktopRemoteConfig::~DesktopRemoteConfig() { cancel_.store(true); }
 
 bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::string, std::string>& out,
                                         std::string& reason) {
@@ -63,21 +85,35 @@ bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::s
   return true;
 }
 
-// Retry-After is either delta-seconds or an HTTP date (RFC 9110). Zero when unusable.
-std::chrono::seconds DesktopRemoteConfig::ParseRetryAfter(const std::string& v) {
-  if (v.empty()) return std::chrono::seconds(0);
-  if (std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    if (v.size() > 9) return kMaxThrottle;
-    return std::min(std::chrono::seconds(std::atol(v.c_str())), kMaxThrottle);
+DesktopRemoteConfig::Answer DesktopRemoteConfig::Exchange() const {
+  Answer a;
+  HttpRequest rq;
+  rq.url = settings_.url;
+  rq.timeout = std::chrono::milliseconds(static_cast<long>(std::lround(std::max(0.f, settings_.timeoutSeconds) * 1000.f)));
+  rq.maxBodyBytes = settings_.maxBytes;
+  rq.headers = {{"Accept", "application/json"}};
+  rq.cancel = &cancel_;
+  HttpResponse r = HttpGet(rq);
+  if (r.outcome != HttpResponse::Ok) {
+    a.reason = r.reason;
+    return a;
   }
-  std::tm tm{};
-  std::istringstream in(v);
-  in.imbue(std::locale::classic());
-  in >> std::get_time(&tm, "%a, %d %b %Y %H:%M:%S");
-  if (in.fail()) return std::chrono::seconds(0);
-  const auto at = std::chrono::system_clock::from_time_t(timegm(&tm));
-  const auto delta = std::chrono::duration_cast<std::chrono::seconds>(at - std::chrono::system_clock::now());
-  return std::clamp(delta, std::chrono::seconds(0), kMaxThrottle);
+  if (r.status == 429) {
+    a.kind = Answer::Throttled;
+    const auto ra = r.headers.find("retry-after");
+    a.retryAfter = ParseRetryAfter(ra == r.headers.end() ? std::string() : ra->second);
+    if (a.retryAfter.count() == 0)
+      a.retryAfter = std::chrono::seconds(static_cast<long>(settings_.defaultThrottleSeconds));
+    a.reason = "HTTP 429";
+    return a;
+  }
+  if (r.status != 200) {
+    a.reason = "HTTP " + std::to_string(r.status);
+    return a;
+  }
+  if (!ParseDocument(r.body, a.values, a.reason)) return a;
+  a.kind = Answer::Ok;
+  return a;
 }
 
 Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration) {
@@ -111,8 +147,10 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
     info_.LastFetchStatus = FetchStatus::Pending;
     current_ = src.task();
   }
-  StartExchange([this, src](Answer a) mutable {
+  worker_.Post([this, src]() mutable {
+    Answer a = Exchange();
     const auto end = std::chrono::system_clock::now();
+    bool throttleToSave = false;
     {
       std::lock_guard lock(m_);
       inFlight_ = false;
@@ -127,11 +165,14 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
         if (a.kind == Answer::Throttled) {
           info_.LastFetchFailureReason = FetchFailureReason::Throttled;
           info_.ThrottledEndTime = end + a.retryAfter;
+          throttleToSave = true;
         } else {
           info_.LastFetchFailureReason = FetchFailureReason::Error;
         }
       }
     }
+    // The server's "not before" holds across starts too.
+    if (throttleToSave) SaveStore();
     if (a.kind == Answer::Ok) {
       src.SetResult(true);
     } else {
@@ -200,6 +241,12 @@ void DesktopRemoteConfig::LoadStore() {
   }
   std::lock_guard lock(m_);
   active_ = std::move(values);
+  // A throttle end a server set in an earlier run, if it is still ahead (and not absurdly far).
+  if (j.contains("throttled_until") && j["throttled_until"].is_number_integer()) {
+    const auto now = std::chrono::system_clock::now();
+    const auto until = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(j["throttled_until"].get<int64_t>()));
+    if (until > now) info_.ThrottledEndTime = std::min(until, std::chrono::time_point_cast<std::chrono::system_clock::duration>(now + kMaxThrottle));
+  }
 }
 
 void DesktopRemoteConfig::SaveStore() const {
@@ -209,7 +256,10 @@ void DesktopRemoteConfig::SaveStore() const {
     std::lock_guard lock(m_);
     j["values"] = json::object();
     for (const auto& [k, v] : active_) j["values"][k] = v;
+    if (info_.ThrottledEndTime != SystemTime{})
+      j["throttled_until"] = static_cast<int64_t>(std::chrono::system_clock::to_time_t(info_.ThrottledEndTime));
   }
+  std::lock_guard one(saving_);
   // Write aside, then rename: a crash mid-write leaves the old file, never half of a new one.
   namespace fs = std::filesystem;
   const fs::path target(settings_.storePath);

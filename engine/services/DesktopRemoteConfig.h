@@ -3,11 +3,12 @@
 // with HTTP GET from the URL in the settings:
 //   { "ad_win_instead_next": false, "ad_win_and_next": true, "native_ad": "false" }
 // Members may be booleans, numbers or strings; anything else makes the whole answer invalid.
-// The request runs on a worker thread with a time-out for the whole exchange and a size limit;
-// 429 with Retry-After (seconds or an HTTP date) throttles further fetches until then. Activated
-// values are written to a small JSON file and read back at the next run.
-#include <chrono>
-#include <functional>
+// The request runs on a worker thread with one time-out for the whole exchange (look-up, connect,
+// headers, body) and a size limit; destroying the client cancels it at once. 429 with Retry-After
+// (seconds or an HTTP date) throttles further fetches until then, in this run and the next ones.
+// Activated values and the throttle's end are written to a small JSON file and read back at the
+// next run: { "values": {...}, "throttled_until": <unix seconds> }.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,20 +43,15 @@ class DesktopRemoteConfig : public RemoteConfig {
   // Parses a flags document; false (with a reason) when it is not one.
   static bool ParseDocument(const std::string& body, std::map<std::string, std::string>& out,
                             std::string& reason);
-  // Retry-After is either delta-seconds or an HTTP date (RFC 9110); zero when unusable, at most
-  // a day.
-  static std::chrono::seconds ParseRetryAfter(const std::string& v);
 
  private:
-  // Starts the GET of the flags document; `done` gets the outcome once, off the caller's stack
-  // (desktop: on the worker thread; browser: from the page's fetch, on the main thread).
-  void StartExchange(std::function<void(Answer)> done);
-  Answer Exchange() const;  // desktop: the blocking exchange, on the worker thread
+  Answer Exchange() const;  // worker thread
   void LoadStore();
   void SaveStore() const;
 
   RemoteConfigSettings settings_;
   mutable std::mutex m_;
+  mutable std::mutex saving_;  // one writer of the store file at a time (main thread and worker)
   std::map<std::string, std::string> active_;
   std::map<std::string, std::string> fetched_;
   bool hasFetched_ = false;   // fetched_ holds values not activated yet
@@ -63,6 +59,7 @@ class DesktopRemoteConfig : public RemoteConfig {
   bool inFlight_ = false;
   Task<bool> current_;
   ConfigInfo info_;
+  std::atomic<bool> cancel_{false};  // set on destruction: the exchange in flight gives up
   Worker worker_;  // last member: joined first, while the state above still exists
 };
 

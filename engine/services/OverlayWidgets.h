@@ -16,4 +16,9 @@ GameObject* MakeRect(const char* name, GameObject* parent, Scene* scene, Vec2 an
 // A centred caption filling its parent; it never takes pointer events.
 void AddText(GameObject* parent, Scene* scene, const std::string& text, int size, Color color);
 
+// A strip along the top of the screen, over every other canvas and kept across scene loads: for
+// what the player must know all through the run. Named `name`; a second call with the same name
+// finds the first strip and changes nothing.
+GameObject* ShowScreenNotice(const char* name, const std::string& text, Color color);
+
 }  // namespace eng::services

@@ -41,6 +41,14 @@ struct Codec<Property<Owner, T, Setter>> {
   using P = Property<Owner, T, Setter>;
   static json Save(const P& p, SaveContext& ctx) { return Codec<T>::Save(p.raw(), ctx); }
   static void Load(P& p, const json& j, LoadContext& ctx) { Codec<T>::Load(p.raw(), j, ctx); }
+  static FieldValue Get(const P& p) { return Codec<T>::Get(p.raw()); }
+  // Typed writes go through the owner's setter, as code writing the field does.
+  static bool Set(P& p, const FieldValue& x, std::string& error) {
+    T v{};
+    if (!Codec<T>::Set(v, x, error)) return false;
+    p = v;
+    return true;
+  }
   static std::string Name() { return Codec<T>::Name(); }
 };
 

@@ -56,6 +56,14 @@ class AnchoredPosition {
 template <> struct Codec<AnchoredPosition> {
   static json Save(const AnchoredPosition& p, SaveContext& ctx);
   static void Load(AnchoredPosition& p, const json& j, LoadContext& ctx);
+  static FieldValue Get(const AnchoredPosition& p) { return Codec<Vec2>::Get(p.get()); }
+  // Through the assignment, as code writing the field does.
+  static bool Set(AnchoredPosition& p, const FieldValue& x, std::string& error) {
+    Vec2 v;
+    if (!Codec<Vec2>::Set(v, x, error)) return false;
+    p = v;
+    return true;
+  }
   static std::string Name() { return "Vec2"; }
 };
 

@@ -102,12 +102,12 @@ bool MaxAdsInitializer::CheckSettings() {
 }
 
 void MaxAdsInitializer::Start() {
-  // 1. One initializer per run; it survives scene loads.
+  // One initializer per run; it survives scene loads.
   if (!instance) instance = this;
   else if (instance.get() != this) eng::Destroy(gameObject());
   eng::DontDestroyOnLoad(instance->gameObject());
 
-  // 2. The log switch for the whole application: debug lines only; warnings and errors are
+  // The log switch for the whole application: debug lines only; warnings and errors are
   // always printed.
   eng::SetDebugEcho(debugger);
 
@@ -118,11 +118,11 @@ void MaxAdsInitializer::Start() {
   HeaderBidding& bidder = HeaderBidding::Get();
   eng::Ref<MaxAdsInitializer> self(this);
 
-  // 3. Header bidding, feeding the mediation.
+  // Header bidding, feeding the mediation.
   bidder.Initialize(bidderAppId);
   bidder.SetMediationNetwork(eng::services::kMediationNetworkName);
 
-  // 4. Privacy declarations once the mediation is up.
+  // Privacy declarations once the mediation is up.
   unsubscribe_.push_back(Hook(ads.OnSdkInitialized, [](const eng::services::SdkConfiguration&) {
     AdMediation& a = AdMediation::Get();
     a.SetHasUserConsent(true);
@@ -130,11 +130,11 @@ void MaxAdsInitializer::Start() {
     a.SetDoNotSell(false);
   }));
 
-  // 5. The mediation itself, without a list of ad units.
+  // The mediation itself, without a list of ad units.
   ads.SetSdkKey(sdkKey);
   ads.InitializeSdk();
 
-  // 6. Banner at the bottom centre, 320 wide, not adaptive. Its events need no handling.
+  // Banner at the bottom centre, 320 wide, not adaptive. Its events need no handling.
   ads.CreateBanner(maxBannerId, eng::services::BannerPosition::BottomCenter);
   ads.SetBannerWidth(maxBannerId, 320.f);
   ads.SetBannerLocalExtraParameter(maxBannerId, "adaptive_banner", eng::Value(false));
@@ -146,7 +146,7 @@ void MaxAdsInitializer::Start() {
   unsubscribe_.push_back(Hook(ads.OnBannerExpanded, nothing));
   unsubscribe_.push_back(Hook(ads.OnBannerCollapsed, nothing));
 
-  // 7. Interstitial: keep one loaded.
+  // Interstitial: keep one loaded.
   const std::string unit = maxInterstitialId;
   unsubscribe_.push_back(Hook(ads.OnInterstitialLoaded, [self, unit](const std::string& id, const eng::services::AdInfo&) {
     if (self && id == unit) self->maxInterstitialRetryAttempt_ = 0;
@@ -170,7 +170,7 @@ void MaxAdsInitializer::Start() {
   unsubscribe_.push_back(Hook(ads.OnInterstitialClicked, nothing));
   LoadInterstitial();
 
-  // 8, 9. Bids for the banner and the first interstitial.
+  // Bids for the banner and the first interstitial.
   LoadBidderBannerAd();
   LoadBidderInterstitialAd();
 }

@@ -4,7 +4,9 @@
 #include "engine/ui/Graphic.h"
 #include "game/ads/CallAndShowInterstitial.h"
 
-ENG_REGISTER(WaitBar) { r.field("Bar", &WaitBar::Bar); }
+ENG_REGISTER(WaitBar) {
+  r.field("Bar", &WaitBar::Bar).accessor<float>("timer", [](const WaitBar& w) { return w.timer(); }, nullptr);
+}
 
 void WaitBar::Start() {
   timer_ = 0.f;

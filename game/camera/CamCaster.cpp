@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "game/common/Tags.h"
 #include "game/ground/TreeMatChanger.h"
 
@@ -13,8 +14,8 @@ namespace {
 // (the truck swaps it for a physical tree on contact, never bumps into it), so the look takes in
 // triggers: those of trees stop it, every other trigger (dialogue, stage and weather volumes, the
 // camera's own bump sphere) is invisible and looked through.
-bool FirstInSight(Vec3 from, Vec3 dir, RaycastHit& hit) {
-  for (const RaycastHit& h : Physics::RaycastAll(from, dir, Mathf::Infinity, Physics::DefaultRaycastLayers,
+bool FirstInSight(Vec3 from, Vec3 dir, float reach, RaycastHit& hit) {
+  for (const RaycastHit& h : Physics::RaycastAll(from, dir, reach, Physics::DefaultRaycastLayers,
                                                  QueryTriggerInteraction::Collide)) {
     if (!h.transform || !h.collider) continue;
     if (h.collider->isTrigger && !h.transform->gameObject()->CompareTag(game::tags::Tree)) continue;
@@ -36,11 +37,14 @@ void CamCaster::Update() {
   if (CheckTimer > 0.f) return;
   if (Transform* car = Car.get()) {
     const Vec3 from = transform()->position();
-    // Aim a little ahead of the truck; the ray has no length limit, so a tree beyond the aim
-    // point on the same line is found too when nothing nearer is.
+    // Aim a little ahead of the truck; the ray goes on past the aim point, so a tree beyond it on
+    // the same line is found too when nothing nearer is, but no farther than the camera draws
+    // (a ray without end walks the broadphase across the whole level for trees nobody sees).
     const Vec3 dir = car->position() + car->forward() * 3.f - from;
+    const Camera* cam = GetComponent<Camera>();
+    const float reach = cam ? cam->farClipPlane : Mathf::Infinity;
     hit = RaycastHit{};
-    if (FirstInSight(from, dir, hit)) {
+    if (FirstInSight(from, dir, reach, hit)) {
       GameObject* g = hit.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();

@@ -51,28 +51,28 @@ CamCover* Camer::Cover() {
 }
 
 void Camer::Start() {
-  // 1.
+  // The camera rig the view modes move.
   CamObj = FindTransform("CamObj");
-  // 2. The occlusion pair rides on the main camera.
+  // The occlusion pair rides on the main camera.
   if (Camera* cam = Camera::main()) {
     if (!cam->GetComponent<CamCover>()) cam->gameObject()->AddComponent<CamCover>();
     if (!cam->GetComponent<CamCaster>()) cam->gameObject()->AddComponent<CamCaster>();
   } else {
     Debug::LogWarning("Camer: no main camera");
   }
-  // 3.
+  // The anchors of the search, side and head views; the head view starts where the search view is.
   HeadSearch = FindTransform("CamSearchPos");
   CamSol = FindTransform("CamSolPos");
   CamTop = FindTransform("CamHeadPos");
   if (CamTop && HeadSearch) CamTop->SetPositionAndRotation(HeadSearch->position(), HeadSearch->rotation());
-  // 4.
+  // The driver's head anchor, when the truck has a driver.
   if (GameObject::FindWithTag(game::tags::Driver)) DriverHead = FindTransform("DriverHeadCamera");
-  // 5.
+  // The rig's first child turns with the look.
   if (CamObj && CamObj->childCount() > 0) CamRotator = CamObj->GetChild(0);
   else Debug::LogWarning("Camer: \"CamObj\" has no child to turn");
-  // 6.
+  // Start in the chase view.
   ActiveSelector(0);
-  // 7. The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
+  // The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
   // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride. It rides
   // on the truck itself, not on the root above the head: the truck may still sit under a stage
   // object here, which `CarFreer` unparents it from, and the anchor would stay behind with it.
@@ -87,7 +87,7 @@ void Camer::Start() {
   }
   spare->transform()->SetLocalEulerAngles(Vec3::zero());
   headyedek = spare;
-  // 8.
+  // The chase distance and height to come back to.
   startdist = 2.35f;
   startheight = 1.38f;
   if (SmoothFollow* f = Follow()) {
@@ -165,10 +165,10 @@ void Camer::StopCount() { Clicked = false; }
 
 void Camer::Update() {
   const float dt = Time::deltaTime;
-  // 1. Developer shortcut: the head view from any mode.
+  // Developer shortcut: the head view from any mode.
   if (Input::GetKeyDown(Key::X)) ActiveSelector(3);
 
-  // 2. Pivot glide, with a snap once close.
+  // Pivot glide, with a snap once close.
   if (Transform* target = Target.get(); target && CamObj) {
     Transform* pivot = CamObj.get();
     if (Vec3::Distance(pivot->position(), target->position()) > 0.05f)
@@ -184,7 +184,7 @@ void Camer::Update() {
   Transform* rot = CamRotator.get();
   if (!rot) return;
   if (Clicked) {
-    // 3. Drag turn: pointer moving toward smaller screen x turns the yaw up.
+    // Drag turn: pointer moving toward smaller screen x turns the yaw up.
     const Vec3 p = game::camera::PointerPosition();
     float yaw = rot->localEulerAngles().y + (startPos.x - p.x) * dt;
     if (lastState == 3) {
@@ -197,7 +197,7 @@ void Camer::Update() {
     startPos = p;
     return;
   }
-  // 4. Spring-back, 3 s after the release, at 40 deg/s toward the nearer of 0 and 360.
+  // Spring-back, 3 s after the release, at 40 deg/s toward the nearer of 0 and 360.
   if (Counter > 0.f) {
     Counter -= dt;
     return;

@@ -25,4 +25,10 @@ Routine MenuShaker::Shake() {
   shake = false;
 }
 
-ENG_REGISTER(MenuShaker) { r.op("Shake", &MenuShaker::Shake); }
+ENG_REGISTER(MenuShaker) {
+  // The hinge found at start and whether a pulse is on: run-time state, read-only.
+  r.accessor<eng::Ref<eng::HingeJoint>>("mh", [](const MenuShaker& m) { return eng::Ref<eng::HingeJoint>(m.hinge()); },
+                                        nullptr)
+      .accessor<bool>("shake", [](const MenuShaker& m) { return m.shaking(); }, nullptr)
+      .op("Shake", &MenuShaker::Shake);
+}

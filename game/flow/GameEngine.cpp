@@ -15,6 +15,7 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
+#include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
@@ -104,6 +105,8 @@ void GameEngine::Start() {
   MakeGearHint();
 
   eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+
+  eng::AudioListener::volume = Options::StoredSoundLevel();
 }
 
 void GameEngine::MakeGearHint() {

@@ -14,6 +14,7 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/Tags.h"
 #include "game/flow/StoreKeys.h"
+#include "game/options/Options.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
 namespace keys = flow::keys;
@@ -75,6 +76,7 @@ void MainMenu::Start() {
     // Not a first run, even when "Qlty" is missing: the absent level reads as 0 and is applied.
     eng::QualitySettings::SetQualityLevel(PlayerPrefs::GetInt(keys::Qlty));
     eng::AudioListener::pause = PlayerPrefs::GetInt(keys::Vlm) == 1;
+    eng::AudioListener::volume = Options::StoredSoundLevel();
   }
 
   if (!PlayerPrefs::HasKey(keys::PlayedLastlevel) && devamBut) devamBut->SetActive(false);

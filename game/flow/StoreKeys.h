@@ -33,6 +33,7 @@ inline constexpr const char* TRZ = "TRZ";
 
 // Settings.
 inline constexpr const char* Vlm = "Vlm";      // 1 = muted; anything else plays sound
+inline constexpr const char* SoundLevel = "SoundLevel";  // float 0..1, the sound's loudness (absent: 1)
 inline constexpr const char* Vbr = "Vbr";      // 1 = vibrate on hard hits; anything else does not
 inline constexpr const char* Qlty = "Qlty";    // engine quality level 0..3
 inline constexpr const char* Steer = "Steer";  // steering method 0..2

@@ -13,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/res/SceneFile.h"
 #include "game/ground/WheelMud.h"
+#include "game/ground/weather/WaterEffectEngine.h"
 #include "game/vehicle/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 #include "game/vehicle/TRK_CreateAudioSource.h"
@@ -56,7 +57,7 @@ void TRK_WheelCollider::Awake() {
   TRK_Settings& s = TRKSettings();
   TRK_GroundMaterials& g = TRKGroundMaterials();
   WheelCollider* wc = wheelCollider();
-  // 1.
+  // The truck this wheel belongs to and its body.
   carController = GetComponentInParent<TRK_CarControllerV3>();
   if (carController) rigid = carController->GetComponent<Rigidbody>();
   WheelMud::SetUp(*this);
@@ -66,7 +67,7 @@ void TRK_WheelCollider::Awake() {
     SetEnabled(false);
     return;
   }
-  // 2. Skid marks.
+  // Skid marks.
   if (!s.dontUseSkidmarks) {
     skidmarks = FindObjectOfType<TRK_Skidmarks>();
     if (!skidmarks && !s.skidmarksManager.empty()) {
@@ -76,9 +77,9 @@ void TRK_WheelCollider::Awake() {
       }
     }
   }
-  // 3. Spin inertia scales with the truck.
+  // Spin inertia scales with the truck.
   if (rigid) wc->mass = rigid->mass / 15.f;
-  // 4. Tyre curves by handling preset, then the force point range.
+  // Tyre curves by handling preset, then the force point range.
   forwardFrictionCurve = wc->forwardFriction;
   sidewaysFrictionCurve = wc->sidewaysFriction;
   float fpMin = 0.f, fpMax = 0.f;
@@ -119,11 +120,11 @@ void TRK_WheelCollider::Awake() {
                     " was FWD. You have to use RWD, AWD, or BIASED to rear wheels. Setting it to *RWD* now. ");
     carController->_wheelTypeChoise = WheelType::RWD;
   }
-  // 5.
+  // The friction stiffness the ground multipliers scale.
   orgForwardStiffness = forwardFrictionCurve.stiffness;
   orgSidewaysStiffness = sidewaysFrictionCurve.stiffness;
   WriteCurves();
-  // 6. Ground sound.
+  // Ground sound.
   GameObject* vehicle = carController->gameObject();
   if (s.useSharedAudioSources) {
     if (Transform* t = vehicle->transform()->Find("All Audio Sources/Skid Sound AudioSource"))
@@ -134,7 +135,7 @@ void TRK_WheelCollider::Awake() {
                                                        true, false);
     if (!s.useSharedAudioSources && audioSource) audioSource->transform()->SetPosition(transform()->position());
   }
-  // 7. One ground particle system per table row, switched off.
+  // One ground particle system per table row, switched off.
   if (!s.dontUseAnyParticleEffects) {
     for (const GroundMaterialFrictions& row : g.frictions) {
       ParticleSystem* ps = nullptr;
@@ -148,7 +149,7 @@ void TRK_WheelCollider::Awake() {
       allWheelParticles.emplace_back(ps);
     }
   }
-  // 8. Mud: start and mud radius, tyre materials.
+  // Mud: start and mud radius, tyre materials.
   WheelMud::FinishSetUp(*this);
 }
 
@@ -196,12 +197,12 @@ void TRK_WheelCollider::Update() {
   WheelCollider* wc = wheelCollider();
   TRK_CarControllerV3* c = carController.get();
   if (!wc || !c) return;
-  // 1.
+  // A steered rear wheel follows half the front-left wheel's angle.
   if (RotateMe && c->FrontLeftWheelCollider && c->FrontLeftWheelCollider->wheelCollider())
     wc->steerAngle = c->FrontLeftWheelCollider->wheelCollider()->steerAngle * 0.5f;
-  // 2.
+  // Nothing more while the truck's controller is off.
   if (!c->enabled()) return;
-  // 3.
+  // The wheel model follows the collider, except while the body sleeps.
   if (!c->sleepingRigid) {
     WheelAlign();
     if (!enabled()) return;  // no model: disabled itself
@@ -216,7 +217,7 @@ void TRK_WheelCollider::DriveUpdate() {
   if (!wc || !c) return;
   const float T = c->engineTorque;
   const bool front = IsFront(), rear = IsRear(), extra = IsExtraRear();
-  // 4. Motor torque by drive type. In neutral a token torque keeps the wheel free without drive.
+  // Motor torque by drive type. In neutral a token torque keeps the wheel free without drive.
   if (c->NullPos) {
     wc->motorTorque = 0.01f;
   } else {
@@ -239,14 +240,14 @@ void TRK_WheelCollider::DriveUpdate() {
     // A wheel the current mode does not drive must not keep the torque of an earlier mode.
     if (!driven && !(extra && c->applyEngineTorqueToExtraRearWheelColliders)) wc->motorTorque = 0.f;
   }
-  // 5. Extra rear axles at full torque in the modes that drive them.
+  // Extra rear axles at full torque in the modes that drive them.
   if (extra && c->applyEngineTorqueToExtraRearWheelColliders) {
     if (c->NullPos) wc->motorTorque = 0.01f;
     else ApplyMotorTorque(T);
   }
-  // 6.
+  // Only the front wheels steer.
   if (front) ApplySteering();
-  // 7. Brakes. The handbrake works on the rear pair only and leaves the others as they were.
+  // Brakes. The handbrake works on the rear pair only and leaves the others as they were.
   const float B = c->brakeTorque;
   if (c->handbrakeInput > 0.1f) {
     if (rear) ApplyBrakeTorque(B * 1.5f * c->handbrakeInput);
@@ -255,7 +256,7 @@ void TRK_WheelCollider::DriveUpdate() {
   } else {
     ApplyBrakeTorque(B * Mathf::Clamp01(c->_brakeInput()) * 0.5f);
   }
-  // 8. Stability program: single-wheel braking against under- and oversteer.
+  // Stability program: single-wheel braking against under- and oversteer.
   if (c->ESP) {
     if (c->underSteering) {
       if (c->RearLeftWheelCollider.get() == this) ApplyBrakeTorque(B * c->ESPStrength * std::max(-c->frontSlip, 0.f));
@@ -277,7 +278,7 @@ void TRK_WheelCollider::ApplyMotorTorque(float torque) {
   WheelCollider* wc = wheelCollider();
   TRK_CarControllerV3* c = carController.get();
   if (!wc || !c) return;
-  // 1. Traction control trims the torque of a spinning wheel.
+  // Traction control trims the torque of a spinning wheel.
   if (c->TCS) {
     WheelHit hit;
     wc->GetGroundHit(hit);
@@ -293,9 +294,9 @@ void TRK_WheelCollider::ApplyMotorTorque(float torque) {
       c->TCSAct = false;
     }
   }
-  // 2.
+  // Over the top speed or with the engine off the wheel gets no drive.
   if (OverTorque()) torque = 0.f;
-  // 3. The gear's curve is read at this wheel's speed measure, signed by the direction.
+  // The gear's curve is read at this wheel's speed measure, signed by the direction.
   float curve = 0.f;
   const auto& curves = c->engineTorqueCurve;
   if (!curves.empty()) {
@@ -303,7 +304,7 @@ void TRK_WheelCollider::ApplyMotorTorque(float torque) {
     curve = curves[size_t(g)].Evaluate(wheelRPMToSpeed * float(c->direction));
   }
   wc->motorTorque = torque * (1.f - c->clutchInput) * c->_boostInput() * c->_gasInput() * curve * float(c->direction);
-  // 4.
+  // The engine sound follows the torque given.
   c->ApplyEngineSound(wc->motorTorque);
 }
 
@@ -320,7 +321,7 @@ void TRK_WheelCollider::ApplyBrakeTorque(float brake) {
   WheelCollider* wc = wheelCollider();
   TRK_CarControllerV3* c = carController.get();
   if (!wc || !c) return;
-  // 1. Anti-lock: release a wheel that slides.
+  // Anti-lock: release a wheel that slides.
   if (c->ABS && c->handbrakeInput <= 0.1f) {
     WheelHit hit;
     wc->GetGroundHit(hit);
@@ -331,7 +332,7 @@ void TRK_WheelCollider::ApplyBrakeTorque(float brake) {
       c->ABSAct = false;
     }
   }
-  // 2. Parking brake: per frame, so the holding torque depends on the frame rate.
+  // Parking brake: per frame, so the holding torque depends on the frame rate.
   if (c->ParkPos) brake = 50000.f * Time::deltaTime;
   wc->brakeTorque = brake;
 }
@@ -436,13 +437,13 @@ void TRK_WheelCollider::Frictions() {
   MudStep();
   WheelCollider* wc = wheelCollider();
   TRK_GroundMaterials& g = TRKGroundMaterials();
-  // 1. A hit at the origin counts as no contact (the wheel in the air reads all zeros).
+  // A hit at the origin counts as no contact (the wheel in the air reads all zeros).
   WheelHit hit;
   wc->GetGroundHit(hit);
   const bool contact = hit.point != Vec3::zero();
   const float fs = std::fabs(hit.forwardSlip), ss = std::fabs(hit.sidewaysSlip);
   const std::shared_ptr<PhysicMaterial>* mat = contact && hit.collider ? &hit.collider->sharedMaterial : nullptr;
-  // 2. Material rows; later matches overwrite earlier ones.
+  // Material rows; later matches overwrite earlier ones.
   bool matched = false;
   for (size_t i = 0; i < g.frictions.size(); ++i) {
     const auto& gm = g.frictions[i].groundMaterial;
@@ -451,7 +452,7 @@ void TRK_WheelCollider::Frictions() {
       matched = true;
     }
   }
-  // 3. Terrain layers.
+  // Terrain layers.
   if (!matched && g.useTerrainSplatMapForGroundFrictions && mat && g.terrainPhysicMaterial &&
       *mat == g.terrainPhysicMaterial) {
     if (Terrain* terrain = Terrain::activeTerrain()) {
@@ -465,7 +466,7 @@ void TRK_WheelCollider::Frictions() {
       }
     }
   }
-  // 4. Default: the collider's own stiffness, row 0's damping, sound and particles.
+  // Default: the collider's own stiffness, row 0's damping, sound and particles.
   if (!matched) {
     forwardFrictionCurve.stiffness = orgForwardStiffness;
     sidewaysFrictionCurve.stiffness = orgSidewaysStiffness * tractionHelpedSidewaysStiffness;
@@ -481,7 +482,7 @@ void TRK_WheelCollider::Frictions() {
       }
     }
   }
-  // 5. Quiet ground: every particle system off.
+  // Quiet ground: every particle system off.
   if (!TRKSettings().dontUseAnyParticleEffects && ss <= startSlipValue && fs <= startSlipValue)
     for (auto& p : allWheelParticles)
       if (p) p->emission.enabled = false;
@@ -507,7 +508,30 @@ bool TRK_WheelCollider::isSkidding() const {
 }
 
 ENG_REGISTER(TRK_WheelCollider) {
-  r.field("RotateMe", &TRK_WheelCollider::RotateMe)
+  using W = TRK_WheelCollider;
+  // References the wheel finds at start, then its run-time state (slip, roll, mud), read-only.
+  r.field("carController", &W::carController)
+      .field("rigid", &W::rigid)
+      .field("_wheelCollider", &W::_wheelCollider)
+      .field("allWheelColliders", &W::allWheelColliders)
+      .field("audioSource", &W::audioSource)
+      .field("allWheelParticles", &W::allWheelParticles)
+      .field("emission", &W::emission)
+      .field("myWheelRenderer", &W::myWheelRenderer)
+      .field("MudEffectEngine", &W::MudEffectEngine)
+      .field("CurrentCamur", &W::CurrentCamur)
+      .state("wheelRotation", &W::wheelRotation)
+      .state("lastSkidmark", &W::lastSkidmark)
+      .state("wheelSlipAmountForward", &W::wheelSlipAmountForward)
+      .state("wheelSlipAmountSideways", &W::wheelSlipAmountSideways)
+      .state("totalSlip", &W::totalSlip)
+      .state("orgForwardStiffness", &W::orgForwardStiffness)
+      .state("orgSidewaysStiffness", &W::orgSidewaysStiffness)
+      .state("startRadius", &W::startRadius)
+      .state("MudRadius", &W::MudRadius)
+      .state("yukselt", &W::yukselt)
+      .state("inmud", &W::inmud)
+      .field("RotateMe", &TRK_WheelCollider::RotateMe)
       .field("wheelModel", &TRK_WheelCollider::wheelModel)
       .field("camber", &TRK_WheelCollider::camber)
       .field("wheelRPMToSpeed", &TRK_WheelCollider::wheelRPMToSpeed)

@@ -15,7 +15,7 @@ void TreeChanger::ChangeTree(GameObject* currTree) {
     Debug::LogWarning("TreeChanger: no RigidTree template; ", currTree->name, " stays static");
     return;
   }
-  // 1. The replaced tree's local pose and parent.
+  // The replaced tree's local pose and parent.
   Transform* ct = currTree->transform();
   const Vec3 scale = ct->localScale();
   const Vec3 localPos = ct->localPosition();
@@ -23,13 +23,13 @@ void TreeChanger::ChangeTree(GameObject* currTree) {
   Transform* parent = ct->parent();
   const Vec3 worldPos = ct->position();
 
-  // 2. Its capsule goes first so nothing collides with the old trunk in the frame of the swap.
+  // Its capsule goes first so nothing collides with the old trunk in the frame of the swap.
   if (auto* capsule = currTree->GetComponent<CapsuleCollider>()) Destroy(capsule);
 
-  // 3. The copy's scale comes through the template.
+  // The copy's scale comes through the template.
   tmpl->transform()->SetLocalScale(scale);
 
-  // 4. Copy at the tree's world position, upright, then put under the same parent with the old
+  // Copy at the tree's world position, upright, then put under the same parent with the old
   // local pose.
   GameObject* copy = Instantiate(tmpl, worldPos, Quat::Identity());
   if (!copy) {
@@ -41,7 +41,7 @@ void TreeChanger::ChangeTree(GameObject* currTree) {
   copy->transform()->SetLocalEulerAngles(localEuler);
   if (!copy->activeSelf()) copy->SetActive(true);
 
-  // 5, 6.
+  // The old tree goes; the copy is the one the winch pulls.
   Destroy(currTree);
   BrandTree = copy;
 }

@@ -59,11 +59,11 @@ void VertexEditer::ApplyMud(Transform* other, float speed, float performance, fl
   mywhel = other;
   if (!myMesh || vertices.empty()) return;
   CacheFrame();
-  // 1. The vertex nearest to the wheel (world distance; the lowest index wins a tie).
+  // The vertex nearest to the wheel (world distance; the lowest index wins a tie).
   const int nearest = index_.Nearest(vertices, toWorld_, tpos);
   if (nearest < 0) return;
   const Vec3 P = vertices[size_t(nearest)];
-  // 2. It and its seam copies, in index order. Each one is checked when its turn comes, as an
+  // It and its seam copies, in index order. Each one is checked when its turn comes, as an
   // earlier pass may have moved it.
   copies_.clear();
   constexpr float kSlack = 2e-5f;
@@ -95,13 +95,13 @@ void VertexEditer::Doit(float speed) {
 }
 
 bool VertexEditer::DoitAt(int c) {
-  // 1. Nothing to do without a vertex, or where the rut is already deep enough.
+  // Nothing to do without a vertex, or where the rut is already deep enough.
   if (c < 0 || size_t(c) >= vertices.size()) return false;
   if (toWorld_.MultiplyPoint3x4(vertices[size_t(c)]).y <= verticesStart[size_t(c)] - kDeepEnough) return false;
   const float H = tpos.y, R = radius;
-  // 2. Rut: down to the tyre's bottom.
+  // Rut: down to the tyre's bottom.
   SetHeight(c, toLocal_.MultiplyPoint3x4(Vec3{0.f, H - R, 0.f}).y);
-  // 3. Ridge ahead of the wheel, up to the tyre's top, falling off with local distance. The
+  // Ridge ahead of the wheel, up to the tyre's top, falling off with local distance. The
   // corner's own seam copies (same local X/Z) are not ridge material: they get the rut in their
   // own pass, so the seam stays closed.
   const Vec3 vc = vertices[size_t(c)];

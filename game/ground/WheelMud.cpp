@@ -95,22 +95,22 @@ void Step(TRK_WheelCollider& w) {
   AudioSource* sound = w.audioSource.get();
 
   if (w.forwardFrictionCurve.stiffness < 1.f) {
-    // 1. Lumps.
+    // Lumps.
     if (!w.Camur.empty()) w.Camurla();
-    // 2. Sink, as fast as the wheel turns, but no faster than kMaxSinkSpeed: a wheel entering at
+    // Sink, as fast as the wheel turns, but no faster than kMaxSinkSpeed: a wheel entering at
     // speed would otherwise drop the truck into the mud within a tenth of a second.
     wc->radius = Mathf::MoveTowards(wc->radius, w.MudRadius, dt * std::min(spin, kMaxSinkSpeed));
-    // 3. Keep the splash alive.
+    // Keep the splash alive.
     if (fx) fx->MudTimer = kSplashHold;
-    // 4. Entering mud.
+    // Entering mud.
     if (!w.inmud) {
       w.inmud = true;
       if (fx) fx->Mud = fx->Muddy = true;
       MudDrag::Add(w.rigid.get(), DragShare(w));  // builds up on the body as the wheels plough in
     }
-    // 5. Muddy tyre.
+    // Muddy tyre.
     BlendTyres(w, kMuddyBlend, dt * spin);
-    // 6. Ground sound with the wheel's speed.
+    // Ground sound with the wheel's speed.
     if (sound) {
       if (sound->clip != w.audioClip) sound->clip = w.audioClip;
       if (!sound->isPlaying()) sound->Play();
@@ -118,17 +118,17 @@ void Step(TRK_WheelCollider& w) {
       sound->pitch = Mathf::Lerp(1.f, 0.8f, Mathf::Clamp01(sound->volume));
     }
   } else {
-    // 1. The tyre cleans while it turns, 60 times slower than it got muddy.
+    // The tyre cleans while it turns, 60 times slower than it got muddy.
     BlendTyres(w, kCleanBlend, (dt / 60.f) * spin);
-    // 2. Back up to size at one unit a second, turning or not (this also walks back a radius set
+    // Back up to size at one unit a second, turning or not (this also walks back a radius set
     // from outside).
     wc->radius = Mathf::MoveTowards(wc->radius, w.startRadius, dt);
-    // 3. Leaving mud.
+    // Leaving mud.
     if (w.inmud) {
       w.inmud = false;
       MudDrag::Add(w.rigid.get(), -DragShare(w));
     }
-    // 4. Sound fades out.
+    // Sound fades out.
     if (sound) {
       sound->volume = Mathf::Lerp(sound->volume, 0.f, Mathf::Clamp01(dt * 5.f));
       if (sound->volume <= 0.05f && sound->isPlaying()) sound->Stop();

@@ -3,7 +3,7 @@
 // friction work (and its set-up lines when the wheel is created).
 //
 // A wheel is in mud while the forward stiffness the last ground-friction pick left behind is below
-// 1. In mud a turning wheel sinks (its physics radius shrinks toward a third of its size, so the
+// In mud a turning wheel sinks (its physics radius shrinks toward a third of its size, so the
 // truck settles), its tyre blends to the muddy texture, mud lumps grow ahead of it or stick to the
 // tyre, the truck gets extra drag once (through MudDrag, which lets it build up), the ground sound
 // follows the wheel's speed and the screen splash is kept alive. Everything that depends on turning

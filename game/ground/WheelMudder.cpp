@@ -20,7 +20,7 @@ void WheelMudder::Start() {
 }
 
 void WheelMudder::LateUpdate() {
-  // 1. Wheels. A body applicator always counts down here as well as below, so its timer runs at
+  // Wheels. A body applicator always counts down here as well as below, so its timer runs at
   // twice the frame time and the water is worked about every 0.15 s.
   if (vrt && timer <= 0.f && !body && myc) {
     rpm = std::min(myc->rpm(), 40.f);
@@ -29,7 +29,7 @@ void WheelMudder::LateUpdate() {
   } else {
     timer -= Time::deltaTime;
   }
-  // 2. Body.
+  // Body.
   if (body) {
     if (wtr && timer <= 0.f) {
       wtr->ApplyMud(transform(), 40.f, performance, mycol.get());

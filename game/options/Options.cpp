@@ -1,5 +1,8 @@
 #include "game/options/Options.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
@@ -19,7 +22,9 @@ ENG_REGISTER(Options) {
       .field("Methods", &Options::Methods)
       .op("ChangeSens", &Options::ChangeSens)
       .op("ChangeQuality", &Options::ChangeQuality)
+      .field("soundLevel", &Options::soundLevel)
       .op("ChangeVolume", &Options::ChangeVolume)
+      .op("ChangeSoundLevel", &Options::ChangeSoundLevel)
       .op("ChangeVibration", &Options::ChangeVibration)
       .op("Methoder", &Options::Methoder);
 }
@@ -59,6 +64,8 @@ void Options::Awake() {
   if (sens) sens->value = PlayerPrefs::GetFloat(keys::Sens);
   if (quality) quality->value = eng::QualitySettings::GetQualityLevel();
   if (volume) volume->value = StoredSwitch(keys::Vlm);
+  // Shown without its handler: opening the panel adds no key (and changes no loudness).
+  if (soundLevel) soundLevel->SetValueWithoutNotify(StoredSoundLevel());
   if (vibration) vibration->value = StoredSwitch(keys::Vbr);
   const int steer = PlayerPrefs::GetInt(keys::Steer);
   if (steer >= 0 && steer < static_cast<int>(Methods.size()) && Methods[steer])
@@ -103,6 +110,19 @@ void Options::ChangeVolume() {
   const int v = volume->value;
   PlayerPrefs::SetInt(keys::Vlm, v);
   eng::AudioListener::pause = v == 1;
+}
+
+float Options::StoredSoundLevel() {
+  if (!PlayerPrefs::HasKey(keys::SoundLevel)) return 1.f;
+  const float v = PlayerPrefs::GetFloat(keys::SoundLevel);
+  return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f;
+}
+
+void Options::ChangeSoundLevel() {
+  if (!soundLevel) return;
+  const float v = std::clamp(float(soundLevel->value), 0.f, 1.f);
+  PlayerPrefs::SetFloat(keys::SoundLevel, v);
+  eng::AudioListener::volume = v;
 }
 
 void Options::ChangeVibration() {

@@ -1,6 +1,6 @@
 #pragma once
-// The options panel, in the menu and in every level: steering sensitivity, quality, sound,
-// vibration and steering method. Each change is stored at once and applied where it has an
+// The options panel, in the menu and in every level: steering sensitivity, quality, sound (on or
+// off, and how loud), vibration and steering method. Each change is stored at once and applied where it has an
 // immediate effect (engine quality, audio listener, the truck when one is in the scene).
 //
 // When the panel is first created its controls are loaded from the store with the drop-downs
@@ -17,6 +17,7 @@ class Options : public eng::Component {
   eng::Ref<eng::Slider> sens;         // stored as float "Sens"
   eng::Ref<eng::Dropdown> quality;    // option index = quality level 0..3, "Qlty"
   eng::Ref<eng::Dropdown> volume;     // 0 = sound on, 1 = off, "Vlm"
+  eng::Ref<eng::Slider> soundLevel;   // loudness 0..1 beside the switch, float "SoundLevel"
   eng::Ref<eng::Dropdown> vibration;  // 1 = vibrate, 0 = not, "Vbr"
   std::vector<eng::Ref<eng::Toggle>> Methods;  // toggle i = steering method i, "Steer"
 
@@ -26,6 +27,9 @@ class Options : public eng::Component {
   void ChangeSens();
   void ChangeQuality();
   void ChangeVolume();
+  void ChangeSoundLevel();
+  // The stored loudness, 1 when absent, clamped to 0..1 (a damaged value plays at full).
+  static float StoredSoundLevel();
   void ChangeVibration();
   void Methoder(int y);
 

@@ -33,8 +33,12 @@ void GetLang::PickLanguage() {
 }
 
 std::shared_ptr<Lang> GetLang::NewTable(const std::string& forWhat) {
+  // Read once per language: a dialogue line used to read and parse the whole file again. A table
+  // that failed to load is not kept, so the next request tries the file again (and says so).
+  if (LMan && LMan->ok() && tableLanguage_ == currentLang) return LMan;
   auto table = std::make_shared<Lang>(eng::Resources::PathOf("lang"), currentLang, false);
   LMan = table;
+  tableLanguage_ = currentLang;
   if (!table->ok()) {
     eng::Debug::LogWarning("GetLang: no language table, \"", forWhat, "\" is dropped");
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The language service on "InfoText". Picks the language once at start (the device's, when the
-// table knows it, else English) and again at every label request, looks keys up in a fresh table
-// for each request and answers with a named message:
+// table knows it, else English) and again at every label request, looks keys up in the table of
+// that language (read from the file once per language) and answers with a named message:
 //   "LangThis" key  ->  "Writeit" text  to its own object (the dialogue panel types it)
 //   "Objer" label, then "Langme" key  ->  "Corrected" text  to that label
 // A table that cannot be loaded drops the request: nothing is sent.
@@ -25,6 +25,8 @@ class GetLang : public eng::Component {
   void Langme(std::string s);
 
  private:
-  // A new table in the current language; null (logged) when it could not be loaded.
+  // The table of the current language, read when first asked for; null (logged) when it could
+  // not be loaded.
   std::shared_ptr<Lang> NewTable(const std::string& forWhat);
+  std::string tableLanguage_;  // the language LMan was read for
 };

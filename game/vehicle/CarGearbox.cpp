@@ -112,19 +112,19 @@ void TRK_CarControllerV3::GearBox() {
 }
 
 void TRK_CarControllerV3::Clutch() {
-  // 1. Idle throttle pushes the engine toward minEngineRPM.
+  // Idle throttle pushes the engine toward minEngineRPM.
   idleInput = engineRunning && minEngineRPM > 0.f ? 1.f - Mathf::Clamp01(engineRPM / minEngineRPM) : 0.f;
-  // 2.
+  // The clutch eases toward its target in about 0.2 s.
   const float t = Mathf::Clamp01(Time::fixedDeltaTime * 5.f);
   float target;
   if (currentGear != 0) {
-    // 3. Above first: open while changing, closed otherwise.
+    // Above first: open while changing, closed otherwise.
     target = changingGear ? 1.f : 0.f;
   } else if (useClutchMarginAtFirstGear && launched < 0.25f) {
-    // 4a. A truck pulling away slips its clutch fully for the first 0.25 s of accumulated gas.
+    // A truck pulling away slips its clutch fully for the first 0.25 s of accumulated gas.
     target = 1.f;
   } else {
-    // 4b. Closes with the pedal to clutchInertia, and to 0 by the first up-shift speed.
+    // Otherwise it closes with the pedal to clutchInertia, and to 0 by the first up-shift speed.
     float rl = RearLeftWheelCollider ? RearLeftWheelCollider->wheelRPMToSpeed : 0.f;
     float rr = RearRightWheelCollider ? RearRightWheelCollider->wheelRPMToSpeed : 0.f;
     float up = targetSpeedForGear.empty() ? 0.f : targetSpeedForGear[0];
@@ -133,9 +133,9 @@ void TRK_CarControllerV3::Clutch() {
     target = 1.f + (c - 1.f) * Mathf::Clamp01(std::fabs(_gasInput()));
   }
   clutchInput = clutchInput + (target - clutchInput) * t;
-  // 5, 6.
+  // Cut gas, the handbrake and neutral open it fully.
   if (cutGas || handbrakeInput >= 0.1f) clutchInput = 1.f;
   if (NGear) clutchInput = 1.f;
-  // 7.
+  // The clutch stays within 0..1.
   clutchInput = Mathf::Clamp01(clutchInput);
 }

@@ -19,14 +19,14 @@ void TRK_CarControllerV3::Inputs() {
   TRK_Settings& s = Settings();
   if (s.controllerType == ControllerType::Keyboard) {
     const TRK_Settings::KeyCodes& k = s.Keys();
-    // 1, 2. Pedals share the vertical axis; gas is the raw axis (the wheels clamp it).
+    // Pedals share the vertical axis; gas is the raw axis (the wheels clamp it).
     float v = Input::GetAxis(s.verticalInput);
     gasInput = v;
     brakeInput = v <= 0.f ? Mathf::Clamp01(-v) : 0.f;
     handbrakeInput = Input::GetKey(k.handbrake) ? 1.f : 0.f;
     steerInput = Input::GetAxis(s.horizontalInput);
     boostInput = Input::GetKey(k.boost) ? 2.5f : 1.f;
-    // 3. Keys.
+    // Keys.
     if (Input::GetKeyDown(k.lowBeam)) lowBeamHeadLightsOn = !lowBeamHeadLightsOn;
     highBeamHeadLightsOn = Input::GetKey(k.highBeam);
     if (Input::GetKeyDown(k.startEngine)) KillOrStartEngine();
@@ -38,7 +38,7 @@ void TRK_CarControllerV3::Inputs() {
       indicatorsOn = indicatorsOn != IndicatorsOn::All ? IndicatorsOn::All : IndicatorsOn::Off;
     if (Input::GetKeyDown(k.neutral)) NGear = true;
     if (Input::GetKeyUp(k.neutral)) NGear = false;
-    // 4. Manual shifting (the all-wheel mode).
+    // Manual shifting (the all-wheel mode).
     if (!s.useAutomaticGear) {
       if (currentGear < totalGears - 1 && !changingGear && Input::GetKeyDown(k.gearUp))
         StartCoroutine("ChangingGear", Value(direction == -1 ? 0 : currentGear + 1));
@@ -143,7 +143,7 @@ void TRK_CarControllerV3::DriftVariables() {
 
 void TRK_CarControllerV3::SteerHelper() {
   if (!rigid) return;
-  // 1. The two direction markers, made once.
+  // The two direction markers, made once.
   auto marker = [this](const char* n, Vec3 at) {
     GameObject* go = GameObject::Create(n, gameObject()->scene());
     go->transform()->SetParent(transform(), false);
@@ -153,18 +153,18 @@ void TRK_CarControllerV3::SteerHelper() {
   };
   if (!steeringDirection) steeringDirection = marker("Steering Direction", {1.f, 2.f, 0.f});
   if (!velocityDirection) velocityDirection = marker("Velocity Direction", {-1.f, 2.f, 0.f});
-  // 2. Nothing while any wheel is off the ground.
+  // Nothing while any wheel is off the ground.
   for (const auto& w : allWheelColliders) {
     WheelHit hit;
     if (!w || !w->wheelCollider()) continue;
     w->wheelCollider()->GetGroundHit(hit);
     if (hit.normal == Vec3::zero()) return;
   }
-  // 3. Yaw rate measure, degrees.
+  // Yaw rate measure, degrees.
   Vec3 localV = transform()->InverseTransformDirection(rigid->velocity());
   float yawRate = transform()->InverseTransformDirection(rigid->angularVelocity()).y;
   velocityAngle = yawRate * Mathf::Clamp(localV.z, -1.f, 1.f) * 57.29578f;
-  // 4.
+  // The velocity marker turns toward the direction of travel, at most 45 degrees.
   velocityDirection->SetLocalRotation(Quat::Lerp(velocityDirection->localRotation(),
                                                  Quat::Euler(0.f, Mathf::Clamp(velocityAngle / 3.f, -45.f, 45.f), 0.f),
                                                  Time::fixedDeltaTime * 20.f));
@@ -172,19 +172,19 @@ void TRK_CarControllerV3::SteerHelper() {
                       ? FrontLeftWheelCollider->wheelCollider()->steerAngle
                       : 0.f;
   steeringDirection->SetLocalRotation(Quat::Euler(0.f, flSteer, 0.f));
-  // 5.
+  // The signed angle between the steering and the velocity markers.
   float s = steeringDirection->localRotation().y > velocityDirection->localRotation().y ? 1.f : -1.f;
   float A = s * Quat::Angle(steeringDirection->localRotation(), velocityDirection->localRotation());
-  // 6.
+  // A yaw push toward the direction of travel, stronger with speed (capped at 10 m/s).
   rigid->AddRelativeTorque(Vec3{0.f, A * Mathf::Clamp(localV.z, -10.f, 10.f) / 500.f * steerHelperAngularVelStrength, 0.f},
                            ForceMode::VelocityChange);
-  // 7. Let the travel direction follow the turn.
+  // Let the travel direction follow the turn.
   float heading = transform()->eulerAngles().y;
   if (std::fabs(oldRotation - heading) < 10.f) {
     float turn = (heading - oldRotation) * steerHelperLinearVelStrength / 2.f;
     rigid->SetVelocity(Quat::AngleAxis(turn, Vec3::up()) * rigid->velocity());
   }
-  // 8.
+  // This frame's heading, for the next frame's turn.
   oldRotation = heading;
 }
 

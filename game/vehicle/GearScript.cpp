@@ -20,20 +20,20 @@ void GearScript::Start() {
 }
 
 void GearScript::ChangeGear() {
-  // 1. Ask the cooling offer on the root of this hierarchy whether an ad is ready.
+  // Ask the cooling offer on the root of this hierarchy whether an ad is ready.
   Component* ads = game::vehicle::FindComponent(transform()->root()->gameObject(), "RewardedAds");
   CallOp(ads, "IsReady");
   bool ready = game::vehicle::ReadBoolField(ads, "Ready");
-  // 2. A lever sound.
+  // A lever sound.
   if (!GearSounds.empty())
     if (AudioSource* a = GetComponent<AudioSource>())
       a->PlayOneShot(GearSounds[size_t(Random::Range(0, int(GearSounds.size())))]);
-  // 3. The knob takes the lever rounded down (2.7 is neutral).
+  // The knob takes the lever rounded down (2.7 is neutral).
   float v = GearSlider ? GearSlider->value() : 0.f;
   if (myCar) myCar->GearKnob(int(std::floor(v)));
-  // 4. The driver's hand goes to the knob.
+  // The driver's hand goes to the knob.
   if (GameObject::FindWithTag(game::tags::Driver)) CallOp(Driver, "ChangeGear");
-  // 5. The cooling offer only in park and only with an ad ready.
+  // The cooling offer only in park and only with an ad ready.
   if (TimeSkipper) TimeSkipper->SetActive(v == 0.f && ready);
 }
 

@@ -44,16 +44,16 @@ Text* RPMCanvas::CopyLabel(Vec3 localEuler, Vec3 localPos) {
 }
 
 void RPMCanvas::Start() {
-  // 1.
+  // The truck this dashboard reads.
   myc = transform()->root()->GetComponent<TRK_CarControllerV3>();
   if (!speed) return;
   Transform* parent = speed->transform()->parent();
-  // 2. Heat-rate readout.
+  // Heat-rate readout.
   if (Text* t = CopyLabel({0, 0, 0}, {61, -510, 0})) {
     headMultipler = t;
     t->fontSize = 140;
   }
-  // 3. The "Danger" label, owned by the controller's heat warning.
+  // The "Danger" label, owned by the controller's heat warning.
   if (Text* t = CopyLabel({0, 0, 40}, {599, -37, 0})) {
     t->gameObject()->AddComponent<buttondikkat>();
     if (GameObject* p = GameObject::FindWithTag(game::tags::Player))
@@ -62,7 +62,7 @@ void RPMCanvas::Start() {
     t->fontSize = 200;
     t->color = Color{1, 0, 0, 1};
   }
-  // 4. Drive label, owned by the drive selector.
+  // Drive label, owned by the drive selector.
   if (Text* t = CopyLabel({0, 0, 0}, {1206, -126, 0})) {
     t->fontSize = 200;
     t->text = "";
@@ -79,7 +79,7 @@ void RPMCanvas::Start() {
     go->transform()->SetParent(parent, false);
     return go;
   };
-  // 5. Fan icon, spinning while parked.
+  // Fan icon, spinning while parked.
   {
     GameObject* go = icon("Fan");
     auto* img = go->AddComponent<RawImage>();
@@ -91,7 +91,7 @@ void RPMCanvas::Start() {
     go->transform()->SetLocalPosition({412, -297, 0});
     fano = go;
   }
-  // 6. Temperature icon.
+  // Temperature icon.
   {
     GameObject* go = icon("Temperature");
     auto* img = go->AddComponent<RawImage>();
@@ -107,23 +107,23 @@ void RPMCanvas::Start() {
 void RPMCanvas::Update() {
   if (!myc) return;
   const TRK_CarControllerV3& c = *myc;
-  // 1. The images limit the fills to 0..1.
+  // The images limit the fills to 0..1.
   if (Heat) Heat->fillAmount = c.EngineHeat / 500.f;
   if (RPM) RPM->fillAmount = c.maxEngineRPM > 0.f ? c.engineRPM / c.maxEngineRPM : 0.f;
-  // 2.
+  // Speed.
   if (speed) {
     std::string s = SpeedText(c.speed);
     if (speed->text != s) speed->text = std::move(s);
   }
   if (!headMultipler) return;
   if (c.ParkPos) {
-    // 3. Parked: always "- 5", whatever the real cooling rate.
+    // Parked: always "- 5", whatever the real cooling rate.
     if (headMultipler->text != "- 5") headMultipler->text = "- 5";
     headMultipler->color = Color{0, 1, 0, 1};
     if (fano && !fano->activeSelf()) fano->SetActive(true);
     if (temper) temper->color = Color{0, 1, 0, 1};
   } else {
-    // 4.
+    // Heat gain per second at this gas.
     std::string s = "+" + FormatDot0(c.Heater * c.gasInput);
     if (headMultipler->text != s) headMultipler->text = std::move(s);
     if (fano && fano->activeSelf()) fano->SetActive(false);
@@ -135,4 +135,9 @@ void RPMCanvas::Update() {
 
 ENG_REGISTER(RPMCanvas) {
   r.field("Heat", &RPMCanvas::Heat).field("RPM", &RPMCanvas::RPM).field("speed", &RPMCanvas::speed);
+  // Found at start: the truck and the heat read-out's parts.
+  r.field("myc", &RPMCanvas::myc)
+      .field("headMultipler", &RPMCanvas::headMultipler)
+      .field("fano", &RPMCanvas::fano)
+      .field("temper", &RPMCanvas::temper);
 }

@@ -44,31 +44,16 @@ bool CallStageController(std::string_view op) {
 }
 
 bool ReadBoolField(Component* c, std::string_view field) {
-  if (!c || !c->type()) return false;
-  bool found = false, value = false;
-  c->type()->ForEachField([&](const FieldInfo& f) {
-    if (found || f.name != field) return;
-    SaveContext ctx;
-    ctx.nameObject = [](const Object*) { return json(); };
-    json j = f.save(c, ctx);
-    if (j.is_boolean()) {
-      found = true;
-      value = j.get<bool>();
-    }
-  });
-  return value;
+  const FieldInfo* f = c && c->type() ? c->type()->FindField(field) : nullptr;
+  if (!f) return false;
+  const FieldValue v = f->get(c);
+  return v.kind == FieldValue::Kind::Bool && v.b;
 }
 
 bool WriteBoolField(Component* c, std::string_view field, bool v) {
-  if (!c || !c->type()) return false;
-  bool done = false;
-  c->type()->ForEachField([&](const FieldInfo& f) {
-    if (done || f.name != field) return;
-    LoadContext ctx;
-    f.load(c, json(v), ctx);
-    done = ctx.errors.empty();
-  });
-  return done;
+  const FieldInfo* f = c && c->type() ? c->type()->FindField(field) : nullptr;
+  std::string error;
+  return f && f->writable() && f->set(c, FieldValue::OfBool(v), error);
 }
 
 }  // namespace game::vehicle

@@ -15,6 +15,7 @@
 #include "engine/physics/WheelCollider.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Text.h"
 #include "game/common/Tags.h"
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/vehicle/StageCalls.h"
@@ -69,16 +70,16 @@ float TRK_CarControllerV3::_boostInput() const {
 
 void TRK_CarControllerV3::Awake() {
   TRK_Settings& s = Settings();
-  // 1. The physics step.
+  // The physics step.
   if (s.overrideFixedTimeStep && s.fixedTimeStep > 0.f) Time::fixedDeltaTime = s.fixedTimeStep;
-  // 2. The body.
+  // The body.
   rigid = GetComponent<Rigidbody>();
   if (rigid) rigid->maxAngularVelocity = s.maxAngularVelocity;
   else Debug::LogError(name(), " has no rigid body; the truck cannot drive");
-  // 3. Every wheel under the truck.
+  // Every wheel under the truck.
   allWheelColliders.clear();
   for (TRK_WheelCollider* w : GetComponentsInChildren<TRK_WheelCollider>(true)) allWheelColliders.emplace_back(w);
-  // 4. Each wheel gets its visible model.
+  // Each wheel gets its visible model.
   auto give = [](const Ref<TRK_WheelCollider>& w, const Ref<Transform>& model) {
     if (w) w->wheelModel = model;
   };
@@ -88,12 +89,12 @@ void TRK_CarControllerV3::Awake() {
   give(RearRightWheelCollider, RearRightWheelTransform);
   for (size_t i = 0; i < ExtraRearWheelsCollider.size(); ++i)
     if (i < ExtraRearWheelsTransform.size()) give(ExtraRearWheelsCollider[i], ExtraRearWheelsTransform[i]);
-  // 5.
+  // The steering angle to come back to.
   orgSteerAngle = steerAngle;
-  // 6. Holder of the collision sparks of the (disabled) damage extra.
+  // Holder of the collision sparks of the (disabled) damage extra.
   GameObject* sparks = GameObject::Create("All Contact Particles", gameObject()->scene());
   sparks->transform()->SetParent(transform(), false);
-  // 7.
+  // Torque curves and the engine sounds.
   TorqueCurve();
   SoundSetup();
   if (useDamage) {
@@ -102,31 +103,31 @@ void TRK_CarControllerV3::Awake() {
     for (auto& mf : deformableMeshFilters)
       originalMeshData.push_back({mf && mf->mesh ? mf->mesh->vertices() : std::vector<Vec3>{}});
   }
-  // 8.
+  // The engine starts at once when the settings say so or for a driver other than the player.
   if (s.runEngineAtAwake || AIController) StartEngine();
-  // 9. The visual chassis lean.
+  // The visual chassis lean.
   if (chassis && !chassis->GetComponent<TRK_Chassis>()) chassis->AddComponent<TRK_Chassis>();
-  // 10.
+  // The driving behaviour preset.
   ApplyBehaviorPreset();
 }
 
 void TRK_CarControllerV3::Start() {
-  // 1.
+  // Tell whoever listens that a truck is there.
   if (AIController) OnTRKAISpawned.Raise(this);
   else OnTRKPlayerSpawned.Raise(this);
-  // 2. The driver figure's inverse-kinematics component.
+  // The driver figure's inverse-kinematics component.
   if (GameObject* d = GameObject::FindWithTag(game::tags::Driver)) Driver = d->GetComponentByTypeName("IKControl");
-  // 3.
+  // The stored steering method.
   SteerMethod(PlayerPrefs::GetInt("Steer"));
-  // 4. The passenger's low-detail model (only if it is active now).
+  // The passenger's low-detail model (only if it is active now).
   if (GameObject* k = GameObject::Find("Kivro_Decimated")) brn = k;
-  // 5.
+  // The stored quality level.
   Qualiter(PlayerPrefs::GetInt("Qlty"));
-  // 6. Centre of mass from the marker, in the truck's local space.
+  // Centre of mass from the marker, in the truck's local space.
   if (rigid && COM) rigid->SetCenterOfMass(transform()->InverseTransformPoint(COM->position()));
-  // 7. Mesh damage never runs in the game.
+  // Mesh damage never runs in the game.
   useDamage = false;
-  // 8. Parked cooling rate, heat units per second.
+  // Parked cooling rate, heat units per second.
   coolercount = 40.f;
 }
 
@@ -166,7 +167,7 @@ void TRK_CarControllerV3::Update() {
   }
   Sounds();                                                    // 4
   ResetCar();                                                  // 5
-  // 6. Mesh damage would repair/deform here; it is switched off at start.
+  // Mesh damage would repair/deform here; it is switched off at start.
   OtherVisuals();                                              // 7
   indicatorTimer += Time::deltaTime;                           // 8
   SteeringSmoothing();                                         // 9
@@ -194,7 +195,7 @@ void TRK_CarControllerV3::FixedUpdate() {
   if (steeringHelper) SteerHelper();  // 7
   if (tractionHelper) TractionHelper();
   if (ESP) ESPCheck(0.f, 0.f);
-  // 8. Drift preset: a yaw push while the rear bites.
+  // Drift preset: a yaw push while the rear bites.
   if (Settings().behaviorType == BehaviorType::Drift && rigid && RearLeftWheelCollider &&
       RearLeftWheelCollider->wheelCollider() && RearLeftWheelCollider->wheelCollider()->isGrounded())
     rigid->AddRelativeTorque(Vec3{0.f, steerInput * _gasInput(), 0.f}, ForceMode::Acceleration);
@@ -206,20 +207,20 @@ void TRK_CarControllerV3::Engine() {
   const float step = Time::fixedDeltaTime;
   HeatStep(step);  // 1
 
-  // 2. Body speed in km/h.
+  // Body speed in km/h.
   Vec3 v = rigid ? rigid->velocity() : Vec3{};
   speed = v.magnitude() * 3.6f;
 
-  // 3. The steering limit falls linearly from the designer angle to the high-speed angle.
+  // The steering limit falls linearly from the designer angle to the high-speed angle.
   float f = highspeedsteerAngleAtspeed != 0.f ? Mathf::Clamp01(speed / highspeedsteerAngleAtspeed) : 1.f;
   steerAngle = orgSteerAngle + (highspeedsteerAngle - orgSteerAngle) * f;
 
-  // 4. At rest and untouched (engine units: m/s and rad/s).
+  // At rest and untouched (engine units: m/s and rad/s).
   float angSpeed = rigid ? rigid->angularVelocity().magnitude() : 0.f;
   sleepingRigid = v.magnitude() < 0.01f && Mathf::Abs(steerInput) < 0.01f && Mathf::Abs(_gasInput()) < 0.01f &&
                   angSpeed < 0.01f;
 
-  // 5. Wheel part of the engine speed: the driven axle's speed measure against this gear's top.
+  // Wheel part of the engine speed: the driven axle's speed measure against this gear's top.
   auto measure = [](const Ref<TRK_WheelCollider>& w) { return w ? w->wheelRPMToSpeed : 0.f; };
   float W = _wheelTypeChoise == WheelType::FWD ? measure(FrontLeftWheelCollider) + measure(FrontRightWheelCollider)
                                                : measure(RearLeftWheelCollider) + measure(RearRightWheelCollider);
@@ -228,15 +229,15 @@ void TRK_CarControllerV3::Engine() {
     gearTop = maxSpeedForGear[size_t(std::clamp(currentGear, 0, int(maxSpeedForGear.size()) - 1))];
   float K = gearTop > 0.f ? Mathf::Clamp01((1.f - clutchInput) * (W * float(direction) * 0.5f) / gearTop) : 0.f;
 
-  // 6. Closed clutch: the engine follows the wheels; open: the pedal; idleInput holds idle.
+  // Closed clutch: the engine follows the wheels; open: the pedal; idleInput holds idle.
   float T = maxEngineRPM * 1.1f * Mathf::Clamp01(_gasInput() * clutchInput + idleInput + K);
 
-  // 7. Inertia-limited approach; a stopped engine drops to 0 at once.
+  // Inertia-limited approach; a stopped engine drops to 0 at once.
   rawEngineRPM = Mathf::MoveTowards(rawEngineRPM, T, engineInertia * 100.f);
   rawEngineRPM = Mathf::Clamp(rawEngineRPM, 0.f, maxEngineRPM * 1.1f);
   rawEngineRPM *= fuelInput;
 
-  // 8. Displayed speed: high revolutions are followed faster than low ones.
+  // Displayed speed: high revolutions are followed faster than low ones.
   float r = maxEngineRPM > 0.f ? Mathf::Clamp01(rawEngineRPM / maxEngineRPM) : 0.f;
   float s = 5.f * step + (50.f * step - 5.f * step) * r;
   engineRPM = engineRPM + (rawEngineRPM - engineRPM) * Mathf::Clamp01(s);
@@ -244,19 +245,19 @@ void TRK_CarControllerV3::Engine() {
 
 void TRK_CarControllerV3::TorqueCurve() {
   const int n = totalGears;
-  // 1. Speed tables sized to the gear count (allocates only when the count changed).
+  // Speed tables sized to the gear count (allocates only when the count changed).
   if (n >= 1) {
     if (int(maxSpeedForGear.size()) != n) maxSpeedForGear.assign(size_t(n), 0.f);
     if (int(targetSpeedForGear.size()) != n - 1) targetSpeedForGear.assign(size_t(n - 1), 0.f);
-    // 2. Top speed of each gear.
+    // Top speed of each gear.
     for (int j = 0; j < n; ++j) maxSpeedForGear[size_t(j)] = Mathf::Clamp01(float(j + 1) / n) * maxspeed * 1.1f;
-    // 3. Up-shift speeds.
+    // Up-shift speeds.
     if (autoGenerateTargetSpeedsForChangingGear)
       for (int k = 0; k <= n - 2; ++k)
         targetSpeedForGear[size_t(k)] =
             Mathf::Clamp01(float(k + 1) / n) * maxspeed * Mathf::Clamp01(gearShiftingThreshold);
   }
-  // 4. Rebuild the curves only when the top speed or the threshold changed.
+  // Rebuild the curves only when the top speed or the threshold changed.
   if (!autoGenerateGearCurves) return;
   if (maxspeed == orgMaxSpeed && gearShiftingThreshold == orgGearShiftingThreshold) return;
   if (n < 1) {
@@ -366,7 +367,7 @@ void TRK_CarControllerV3::OnCollisionEnter(const Collision& collision) {
       }
     }
   }
-  // 3. Mesh damage and sparks: off in the game (useDamage is cleared at start).
+  // Mesh damage and sparks: off in the game (useDamage is cleared at start).
   if (!AIController) {
     if (carCamera) {
       if (carCamera->playerCar.get() == this) carCamera->Collision(collision);
@@ -463,6 +464,9 @@ void TRK_CarControllerV3::NOS() {
 }
 
 ENG_REGISTER(TRK_CarControllerV3) {
+  // Found at start (the body, the driver's IK, the passenger model, the heat warning), then the
+  // driving aids' run-time state, read-only.
+  r.field("rigid", &TRK_CarControllerV3::rigid).field("Driver", &TRK_CarControllerV3::Driver).field("brn", &TRK_CarControllerV3::brn).field("dangerText", &TRK_CarControllerV3::dangerText).state("sleepingRigid", &TRK_CarControllerV3::sleepingRigid).state("orgMaxSpeed", &TRK_CarControllerV3::orgMaxSpeed).state("NGear", &TRK_CarControllerV3::NGear).state("ABSAct", &TRK_CarControllerV3::ABSAct).state("overSteering", &TRK_CarControllerV3::overSteering).state("underSteering", &TRK_CarControllerV3::underSteering).state("driftAngle", &TRK_CarControllerV3::driftAngle).state("driftingNow", &TRK_CarControllerV3::driftingNow).state("frontSlip", &TRK_CarControllerV3::frontSlip).state("rearSlip", &TRK_CarControllerV3::rearSlip).state("velocityAngle", &TRK_CarControllerV3::velocityAngle);
   r.field("AIController", &TRK_CarControllerV3::AIController)
       .field("FrontLeftWheelTransform", &TRK_CarControllerV3::FrontLeftWheelTransform)
       .field("FrontRightWheelTransform", &TRK_CarControllerV3::FrontRightWheelTransform)

@@ -62,7 +62,7 @@ void TRK_MobileButtons::Update() {
   auto show = [](const auto& ref, bool on) {
     if (ref && ref->gameObject()->activeSelf() != on) ref->gameObject()->SetActive(on);
   };
-  // 1. Layout by steering method.
+  // Layout by steering method.
   if (s.useSteeringWheelForSteering) {
     if (s.useAccelerometerForSteering) s.useAccelerometerForSteering = false;
     if (steeringWheel && !steeringWheel->gameObject()->activeSelf()) {
@@ -86,7 +86,7 @@ void TRK_MobileButtons::Update() {
     }
     show(rightButton, true);
   }
-  // 2. Inputs.
+  // Inputs.
   gasInput = GetInput(gasButton);
   brakeInput = GetInput(brakeButton);
   leftInput = GetInput(leftButton);
@@ -95,7 +95,7 @@ void TRK_MobileButtons::Update() {
   gyroInput = s.useAccelerometerForSteering ? Input::acceleration().x * s.gyroSensitivity : 0.f;
   handbrakeInput = GetInput(handbrakeButton);
   NOSInput = Mathf::Clamp(GetInput(NOSButton) * 2.5f, 1.f, 2.5f);
-  // 3. Feed every player vehicle under control. Vehicles that are gone drop out of the list.
+  // Feed every player vehicle under control. Vehicles that are gone drop out of the list.
   std::erase_if(carControllers, [](const Ref<TRK_CarControllerV3>& c) { return !c; });
   for (auto& ref : carControllers) {
     TRK_CarControllerV3* c = ref.get();

@@ -54,20 +54,20 @@ void Hooker::ConnectMe(GameObject* tre) {
     Debug::LogWarning("Hooker: ConnectMe without a tree");
     return;
   }
-  // 1. The driver's right hand goes to the crank.
+  // The driver's right hand goes to the crank.
   if (IKControl* ik = DriverIK()) ik->Target = ik->Crank;
-  // 2. The camera goes back to the mode it had before the search.
+  // The camera goes back to the mode it had before the search.
   if (Camer* rig = Rig()) {
     rig->Target = nullptr;
     rig->ActiveSelector(rig->lastState);
   }
-  // 3.
+  // The hooked tree gets its hooked look.
   if (auto* changer = GetComponent<TreeChanger>()) changer->ChangeTree(tre);
   else Debug::LogWarning("Hooker: no TreeChanger next to the winch");
-  // 4.
+  // The tree markers of the search go.
   if (auto* finder = GetComponent<TreeHookFinder>(); finder && finder->TreePoints)
     finder->TreePoints->gameObject()->SetActive(false);
-  // 5.
+  // The cable takes hold after 0.3 s, on the tree's physical copy.
   StartCoroutine(wait());
 }
 
@@ -97,14 +97,14 @@ void Hooker::LetGo() {
 
 void Hooker::Update() {
   LineRenderer* line = myline.get();
-  // 1.
+  // Pull strength from the power slider.
   Multipler = Power ? float(Power->value) : 0.f;
   // A hooked tree that has gone (destroyed by something else) cannot hold the cable.
   if (Connected && (!Tree || !Hook)) {
     Debug::LogWarning("Hooker: the cable lost its tree or hook point and lets go");
     LetGo();
   }
-  // 2.
+  // Without a hook the cable is not drawn.
   if (!Connected) {
     if (line && line->positionCount() >= 2) {
       line->SetPosition(0, Vec3::zero());

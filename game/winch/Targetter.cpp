@@ -15,14 +15,14 @@ void Targetter::Start() {
 
 void Targetter::Update() {
   GameObject* tree = WorldObject.get();
-  // 1. Canvas units, relative to the canvas centre.
+  // Canvas units, relative to the canvas centre.
   if (tree && UI_Element && CanvasRect)
     if (Camera* cam = Camera::main()) {
       const Vec3 p = cam->WorldToViewportPoint(tree->transform()->position());
       const Rect r = CanvasRect->rect();
       UI_Element->anchoredPosition = Vec2{p.x * r.width - r.width * 0.5f, p.y * r.height - r.height * 0.5f};
     }
-  // 2. Out of the winch's reach: the marker goes.
+  // Out of the winch's reach: the marker goes.
   if (tree && truck) {
     const Vec3 v = tree->transform()->position() - truck->position();
     if (v.magnitude() > 20.f || Vec3::Angle(truck->forward(), v) > 75.f) Destroy(gameObject());

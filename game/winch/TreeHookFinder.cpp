@@ -34,30 +34,30 @@ void TreeHookFinder::TreeSearchButton() {
   Camera* cam = Camera::main();
   SmoothFollow* follow = cam ? cam->GetComponent<SmoothFollow>() : nullptr;
   if (hooker && hooker->Connected) {
-    // 1. Hooked: this press only lets the cable go.
+    // Hooked: this press only lets the cable go.
     hooker->Connected = false;
     if (GameObject* d = GameObject::FindWithTag(game::tags::Driver))
       if (auto* ik = d->GetComponent<IKControl>()) ik->ReleaseCrank();
     Searching = false;
   } else if (!rig || rig->Target != rig->HeadSearch || !follow || !follow->enabled()) {
-    // 2. The search view is not up: open a search.
+    // The search view is not up: open a search.
     SearchForTrees();
   } else {
-    // 3. Close the search.
+    // Close the search.
     rig->ActiveSelector(rig->lastState);
     clean = true;
     Searching = false;
   }
-  // 4.
+  // The search's on/off click.
   if (myAudio && OnOff) myAudio->PlayOneShot(OnOff);
 }
 
 void TreeHookFinder::SearchForTrees() {
-  // 1.
+  // A new search starts from the first tree.
   Searching = true;
   timer = 0.f;
   if (Camer* rig = Rig()) rig->ActiveSelector(2);
-  // 2.
+  // Every tree of the level is a candidate.
   Trees.clear();
   for (GameObject* t : GameObject::FindGameObjectsWithTag(game::tags::Tree)) Trees.emplace_back(t);
   Transform* hook = TruckHook ? TruckHook->transform() : nullptr;
@@ -66,7 +66,7 @@ void TreeHookFinder::SearchForTrees() {
     Debug::LogWarning("TreeHookFinder: no marker template or marker container; no markers");
     return;
   }
-  // 3. Every tree in reach gets a marker; the player picks, so there is no ranking.
+  // Every tree in reach gets a marker; the player picks, so there is no ranking.
   for (auto& ref : Trees) {
     GameObject* tree = ref.get();
     if (!tree) continue;
@@ -83,9 +83,9 @@ void TreeHookFinder::SearchForTrees() {
 }
 
 void TreeHookFinder::Update() {
-  // 1.
+  // F starts a search, as the search button does.
   if (Input::GetKeyDown(Key::F)) TreeSearchButton();
-  // 2. One marker a frame.
+  // One marker a frame.
   if (clean) {
     if (Transform* points = TreePoints.get()) {
       if (points->childCount() > 0) {
@@ -98,7 +98,7 @@ void TreeHookFinder::Update() {
       clean = false;
     }
   }
-  // 3. Driving away closes the search. The timer is only reset by a new search.
+  // Driving away closes the search. The timer is only reset by a new search.
   if (Searching) {
     if (car && car->gasInput > 0.f && car->speed > 2.f) timer += Time::deltaTime;
     if (timer > 1.f) TreeSearchButton();

@@ -1,4 +1,5 @@
 // The headless runner, driven through its library as truckgame-sim drives it.
+#include "app/sim/Commands.h"
 #include "app/sim/ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,10 @@ TEST_F(RunnerTest, ScriptErrorsGiveTwoNamingTheLineAndStop) {
       {"expect prefs K\n", "line 2: expected expect <query> <op> <value>"},
       {"set Hand:SimProbe.label \"unclosed\n", "line 2: unclosed quote"},
       {"autopilot maybe\n", "line 2: expected autopilot <on|off>"},
+      {"set Hand:Transform.lossyScale (1, 1, 1)\n", "line 2: Transform.lossyScale is read-only"},
+      {"set Hand:SimProbe.speed (1, 2)\n", "line 2: SimProbe.speed: expected a finite number"},
+      {"get #Player/Leg:Transform.position\n", "line 2: no object at #Player/Leg (under Rig)"},
+      {"help me\n", "line 2: help takes nothing more"},
       // Past a float's range: strtod reads these as finite, a float field would hold infinity.
       {"set Hand:SimProbe.offset (1e39, 0, 0)\n", "line 2: 1e39 is beyond a float's range"},
       {"frames 10 1e39\n", "line 2: 1e39 is beyond a float's range"},
@@ -218,6 +223,7 @@ get Hand:SimProbe.targets[0]
 get Hand:SimProbe.targets[1]:Transform.position
 get Hand:SimProbe.targets
 get Hidden:Transform.position
+get #Player/Arm/Hand:SimProbe.count
 active Hidden
 active Shed/Box/Hidden
 expect active Shed/Door == True
@@ -237,6 +243,7 @@ expect @SimProbe:SimProbe.target:Transform.position == (4, 0, 0)
       "Hand:SimProbe.targets[1]:Transform.position = (4, 0, 0)\n",
       "Hand:SimProbe.targets = [Rig, Shed/Door, None]\n",
       "Hidden:Transform.position = (0, 7, 0)\n",
+      "#Player/Arm/Hand:SimProbe.count = 3\n",
       "Hidden active = False\n",
       "Shed/Box/Hidden active = False\n",
   };
@@ -341,6 +348,13 @@ TEST(RunnerOptionsTest, BadOptionsAreRefused) {
     EXPECT_EQ(r.code, 2) << c.args.front();
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST_F(RunnerTest, HelpListsEveryCommandOfTheTable) {
+  Outcome r = Probe("help\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const sim::Command& c : sim::Commands())
+    EXPECT_NE(r.out.find(std::string(c.usage)), std::string::npos) << c.name << " missing from\n" << r.out;
 }
 
 TEST(RunnerOptionsTest, HelpListsEveryOptionAndExitsZero) {

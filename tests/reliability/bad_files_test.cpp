@@ -367,6 +367,13 @@ TEST_F(BadFilesTest, HostileScenesAreRefusedWithFileAndPlace) {
     EXPECT_EQ(r.code, sim::kScriptError) << r.text;
     EXPECT_TRUE(Names(r, c.named)) << r.text.substr(0, 4000);
   }
+  // Scene settings of the wrong type once ended the game in std::terminate when the scene came up;
+  // the scene now loads with its defaults and the fault logged.
+  WriteBytes(data_ / "scenes/Menu.json", R"({ "settings": { "fog": { "enabled": 5, "mode": 3 } }, "objects": [] })");
+  Outcome fog = Play("load Menu\nframes 2\nlog\n");
+  EXPECT_EQ(fog.code, sim::kAllHeld) << fog.text;
+  EXPECT_TRUE(Names(fog, "settings.fog.enabled: expected true or false, got a whole number")) << fog.text;
+  EXPECT_TRUE(Names(fog, "settings.fog.mode: \"(a whole number)\" is not linear")) << fog.text;
   // A game process: the deepest case and the cycle, where a crash would end it by a signal.
   WriteBytes(data_ / "scenes/Menu.json", NestedChildren(12000));
   Outcome deep = PlayInChild("load Menu\nframes 2\n");

@@ -6,8 +6,13 @@
 //
 // Checked all along (every 10 frames): no rigid body has a NaN or infinite pose or velocity, no
 // dynamic body with a solid collider lies more than kBelowTolerance under the terrain it is over,
-// and no runner command fails. Checked per loop (one loop = every stage once): the process's peak resident memory of
-// each later loop stays within 5 % of the first loop's.
+// and no runner command fails. Checked per loop (one loop = every stage once): the process's peak
+// resident memory of each later loop stays within 5 % of the first loop's, and the late loops (the
+// last third) are compared with the early ones (the first third): their peaks within 5 %, and the
+// live heap after malloc_trim at a loop's end within 10 % plus 1 MB, so slow growth fails too.
+// Every stage visited with a checkpoint stretch must reach its checkpoint reload: a stage that ends
+// first, or commits nothing, is restarted and driven again with the saver's 30 s wait skipped, and
+// fails the soak if it still does not get there.
 //
 // The stage list comes from the data: the level scenes are the build indices 2, 3, ... up to the
 // first gap (level L is index L + 1), and each level's stages are its stage controller's list. A
@@ -21,6 +26,7 @@
 // N instead of the autopilot.
 //
 // Exit status 0 when every check held, 1 when one failed, 2 for a set-up error.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -54,6 +60,8 @@ constexpr float kDt = 1.f / 60.f;
 constexpr int kCheckEvery = 10;          // frames between body checks
 constexpr float kBelowTolerance = 1.5f;  // m: a body's origin may sit in a rut or a mud hole
 constexpr double kMemoryTolerance = 0.05;
+constexpr double kHeapTolerance = 0.10;
+constexpr double kHeapSlackKb = 1024;
 constexpr int kMinLoops = 2;
 constexpr double kShortBelow = 1200;     // game seconds: below this the drives are shortened
 constexpr float kFinishTimeout = 200.f;  // s of autopilot driving before the finish is keyed in
@@ -108,8 +116,15 @@ class Soak {
               !short_ || i == static_cast<size_t>(loop) % stages_.size());
       const long peak = hwm ? ReadStatusKb("VmHWM") : loopPeakKb_;
       peaks_.push_back(peak);
-      std::printf("soak: loop %d: %.0f s of game time so far, peak RSS %.1f MB, RSS now %.1f MB\n", loop + 1,
-                  gameTime_, peak / 1024.0, ReadStatusKb("VmRSS") / 1024.0);
+      // What the program still holds, with the allocator's free pages handed back.
+      malloc_trim(0);
+      const struct mallinfo2 mi = mallinfo2();  // every arena, and the blocks of their own mapping
+      const long heap = static_cast<long>((mi.uordblks + mi.hblkhd) / 1024);
+      heaps_.push_back(heap);
+      std::printf("soak: loop %d: %.0f s of game time so far, peak RSS %.1f MB, RSS now %.1f MB, live heap %.1f MB, "
+                  "%d checkpoint reloads\n",
+                  loop + 1, gameTime_, peak / 1024.0, ReadStatusKb("VmRSS") / 1024.0, heap / 1024.0, loopReloads_);
+      loopReloads_ = 0;
       std::fflush(stdout);
     }
     return Finish(gameSeconds);
@@ -302,9 +317,6 @@ class Soak {
     if (!Active("Canvas/Menu")) Fault("the pause menu did not open" + (lastErr_.empty() ? "" : ": " + lastErr_));
     return ok_;
   }
-  void SkipCheckpointWait() {
-    if (short_) Cmd("set @GameSaver:GameSaver.timer 30");
-  }
 
   // `checkpoint`: with the stretch for a checkpoint commit and its reload (every visit in the long
   // soak, one stage a loop in turn in the shortened one: the commit's 15 s hold is most of it).
@@ -326,19 +338,32 @@ class Soak {
     // Long enough for a checkpoint commit (30 s wait, 15 s hold, 5 m away), then its reload. A
     // stage that ends first (the autopilot is quick on some) is restarted instead.
     if (checkpoint) {
-      SkipCheckpointWait();
-      Drive(short_ ? 15.5 : 65.0, true);  // the long one gives a stuck truck a second 15 s hold
-      const bool committed = eng::PlayerPrefs::HasKey("PPX");
-      if (!OpenPauseMenu()) return;
-      before = Canvas();
-      if (committed && Active("Canvas/Menu/Reload")) {
-        if (!Tap("Canvas/Menu/Reload") || !WaitReload(before, st.buildIndex)) return;
-        if (eng::PlayerPrefs::HasKey("CheckPoint")) return Fault("the checkpoint request outlived its restore");
-        ++reloads_;
-      } else {
-        std::printf("soak: level %d stage %d: %s\n", st.level, st.stage,
-                    Ended() ? "ended before the checkpoint reload" : "no checkpoint was committed");
-        if (!Tap("Canvas/Menu/Restart") || !WaitReload(before, st.buildIndex)) return;
+      // The first try as a player would (the long soak waits the saver's 30 s); a stage the
+      // autopilot ends first, or where nothing was committed, is restarted and tried once more
+      // with the wait skipped. A stage that never gets its reload fails the soak.
+      bool reloaded = false;
+      for (int attempt = 0; attempt < 2 && !reloaded; ++attempt) {
+        if (attempt > 0 || short_) Cmd("set @GameSaver:GameSaver.timer 30");
+        Drive(short_ || attempt > 0 ? 15.5 : 65.0, true);  // 65: a stuck truck gets a second 15 s hold
+        const bool committed = eng::PlayerPrefs::HasKey("PPX");
+        if (!OpenPauseMenu()) return;
+        before = Canvas();
+        if (committed && Active("Canvas/Menu/Reload")) {
+          if (!Tap("Canvas/Menu/Reload") || !WaitReload(before, st.buildIndex)) return;
+          if (eng::PlayerPrefs::HasKey("CheckPoint")) return Fault("the checkpoint request outlived its restore");
+          ++reloads_;
+          ++loopReloads_;
+          reloaded = true;
+        } else {
+          if (attempt > 0)
+            return Fault("level " + std::to_string(st.level) + " stage " + std::to_string(st.stage) +
+                         " never reached a checkpoint reload (" +
+                         (Ended() ? "it ended first" : "no checkpoint was committed") + ")");
+          ++retries_;
+          std::printf("soak: level %d stage %d: %s; restarting it for another try\n", st.level, st.stage,
+                      Ended() ? "ended before the checkpoint reload" : "no checkpoint was committed");
+          if (!Tap("Canvas/Menu/Restart") || !WaitReload(before, st.buildIndex)) return;
+        }
       }
     }
     Drive(short_ ? drive_ : 10.0);
@@ -392,13 +417,22 @@ class Soak {
     const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     std::printf("soak: %zu loops over %zu stages, %.0f s of game time (asked %.0f) in %.1f s of wall time\n",
                 peaks_.size(), stages_.size(), gameTime_, gameSeconds, wall);
-    std::printf("soak: %d restarts, %d checkpoint reloads, %d menu round trips, %d finishes by the autopilot, "
-                "%d keyed, %d menu pop-ups closed\n",
-                restarts_, reloads_, menuTrips_, finished_, keyed_, popups_);
+    std::printf("soak: %d restarts, %d checkpoint reloads (%d needed a second try), %d menu round trips, %d finishes "
+                "by the autopilot, %d keyed, %d menu pop-ups closed\n",
+                restarts_, reloads_, retries_, menuTrips_, finished_, keyed_, popups_);
     if (ok_ && peaks_.size() >= 2) {
-      std::string line = "soak: peak RSS per loop (MB):";
-      for (long p : peaks_) line += " " + std::to_string(p / 1024);
-      std::printf("%s\n", line.c_str());
+      std::string line = "soak: peak RSS per loop (MB):", heapLine = "soak: live heap per loop (MB):";
+      char buf[32];
+      for (long p : peaks_) {
+        std::snprintf(buf, sizeof buf, " %.1f", p / 1024.0);
+        line += buf;
+      }
+      for (long h : heaps_) {
+        std::snprintf(buf, sizeof buf, " %.1f", h / 1024.0);
+        heapLine += buf;
+      }
+      std::printf("%s\n%s\n", line.c_str(), heapLine.c_str());
+      CompareLateWithEarly();
       for (size_t i = 1; i < peaks_.size(); ++i)
         if (peaks_[i] > peaks_[0] * (1.0 + kMemoryTolerance)) {
           char buf[160];
@@ -413,17 +447,39 @@ class Soak {
     return ok_ ? 0 : 1;
   }
 
+  // The last third of the loops against the first third (one loop each with two or three).
+  void CompareLateWithEarly() {
+    const size_t n = peaks_.size(), k = std::max<size_t>(1, n / 3);
+    auto mean = [](const std::vector<long>& v, size_t from, size_t to) {
+      double s = 0;
+      for (size_t i = from; i < to; ++i) s += static_cast<double>(v[i]);
+      return s / static_cast<double>(to - from);
+    };
+    const double earlyPeak = *std::max_element(peaks_.begin(), peaks_.begin() + static_cast<long>(k));
+    const double latePeak = *std::max_element(peaks_.end() - static_cast<long>(k), peaks_.end());
+    const double earlyHeap = mean(heaps_, 0, k), lateHeap = mean(heaps_, n - k, n);
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "late loops against early ones: peak %.1f MB vs %.1f MB, live heap %.1f MB vs %.1f MB", latePeak / 1024,
+                  earlyPeak / 1024, lateHeap / 1024, earlyHeap / 1024);
+    std::printf("soak: %s\n", buf);
+    if (latePeak > earlyPeak * (1.0 + kMemoryTolerance)) Fault(std::string(buf) + ": the peak grew more than 5 %");
+    if (lateHeap > earlyHeap * (1.0 + kHeapTolerance) + kHeapSlackKb)
+      Fault(std::string(buf) + ": the live heap grew more than 10 % plus 1 MB");
+  }
+
   std::string data_;
   bool verbose_;
   std::ostringstream out_, err_;
   sim::ScriptRunner runner_;
   std::string lastErr_;
   std::vector<StageRef> stages_;
-  std::vector<long> peaks_;
+  std::vector<long> peaks_, heaps_;
   long loopPeakKb_ = 0;
   bool short_ = false, ok_ = true;
   double drive_ = 0, gameTime_ = 0;
   int popups_ = 0, faults_ = 0, restarts_ = 0, reloads_ = 0, menuTrips_ = 0, finished_ = 0, keyed_ = 0;
+  int loopReloads_ = 0, retries_ = 0;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

@@ -7,34 +7,87 @@ the trees and the volumes move with it. Run from the repository root:
 
     python3 tools/gen-level/gen_level1.py
 
-Components that are not in the committed sources yet are left out (with a note on stderr), so the
-files always pass scene-check; run the script again once they land.
+Every component type and field is checked against the game's registry, as `scene-check --types`
+reports it (build/bin/scene-check, or the program $SCENE_CHECK names): a type or field the registry
+does not know stops the script with an error before anything is written.
 """
 import json
 import math
+import os
 import random
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 DATA = ROOT / "data"
 
 
-def registered_types():
-    # --worktree: take the classes in the working tree too (to try out what is not committed yet).
-    cmd = ["git", "grep", "-h", "-o"] + (["--untracked"] if "--worktree" in sys.argv else []) \
-        + [r"ENG_REGISTER([A-Za-z_0-9]*)", "--", "engine", "game"]
-    try:
-        out = subprocess.run(cmd,
-                             cwd=ROOT, capture_output=True, text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        return None
-    return {l[len("ENG_REGISTER("):-1] for l in out.split()}
+class RegistryError(SystemExit):
+    pass
 
 
-KNOWN = registered_types()
-DROPPED = set()
+_REGISTRY = None
+
+
+def registry():
+    """Component type name -> the names of its fields that files may set (its bases' included)."""
+    global _REGISTRY
+    if _REGISTRY is None:
+        exe = os.environ.get("SCENE_CHECK") or str(ROOT / "build/bin/scene-check")
+        try:
+            out = subprocess.run([exe, "--types"], capture_output=True, text=True, check=True).stdout
+            types = json.loads(out)["types"]
+        except (OSError, subprocess.CalledProcessError, ValueError, KeyError) as e:
+            raise RegistryError("gen-level: cannot ask the registry with %s --types (%s); build it first "
+                                "(cmake --build build) or name it in SCENE_CHECK" % (exe, e))
+        _REGISTRY = {t["name"]: {f["name"] for f in t["fields"] if f["file"]} for t in types if t["component"]}
+    return _REGISTRY
+
+
+def check_components(o, path=""):
+    """Faults of an object tree against the registry: unknown component types and fields, in the
+    object's own components and in a prefab instance's overrides."""
+    reg = registry()
+    where = (path + "/" if path else "") + o.get("name", "?")
+    faults = []
+
+    def check_fields(type_, keys, place):
+        for k in keys:
+            if k not in reg[type_]:
+                faults.append("%s: %s has no field '%s' a file may set" % (place, type_, k))
+
+    for c in o.get("components", []):
+        t = c.get("type")
+        if t not in reg:
+            faults.append("%s: unknown component type '%s'" % (where, t))
+            continue
+        keys = [k for k in c if k not in ("type", "enabled")]
+        if "fields" in keys and "fields" not in reg[t] and isinstance(c["fields"], dict):
+            keys.remove("fields")
+            keys += list(c["fields"])
+        check_fields(t, keys, where)
+    for s in o.get("set", []):
+        t = s.get("component")
+        if t not in reg:
+            faults.append("%s: override of unknown component type '%s'" % (where, t))
+        else:
+            check_fields(t, [s.get("field")], where + " (override)")
+    for ch in o.get("children", []):
+        faults += check_components(ch, where)
+    return faults
+
+
+def checked(*roots):
+    """The roots unchanged, once every component in them is known to the registry; otherwise the
+    script stops with every fault listed."""
+    faults = [f for r in roots for f in check_components(r)]
+    if faults:
+        raise RegistryError("gen-level: %d fault%s against the registry:\n  %s"
+                            % (len(faults), "" if len(faults) == 1 else "s", "\n  ".join(faults)))
+    return roots[0] if len(roots) == 1 else roots
+
 
 # Each subsystem adds its own pieces to the truck and the level from a module of its own next to
 # this file (l1_weather.py, l1_story.py, l1_extras.py). A module may define any of:
@@ -107,38 +160,6 @@ def obj(name, comps=(), children=(), pos=None, rot=None, scale=None, tag=None, l
     return o
 
 
-def prune(o):
-    """Drops components whose class is not committed yet, and fields that point at them."""
-    if KNOWN is None:
-        return o
-    if "components" in o:
-        keep = []
-        for c in o["components"]:
-            if c["type"] in KNOWN:
-                keep.append(c)
-            else:
-                DROPPED.add(c["type"])
-        o["components"] = keep
-        if not keep:
-            del o["components"]
-    for ch in o.get("children", []):
-        prune(ch)
-    return o
-
-
-def strip_refs_to(o, missing):
-    """Removes reference fields of the form {"path": ..., "component": T} for dropped T."""
-    for c in o.get("components", []):
-        for k in list(c.keys()):
-            v = c[k]
-            if isinstance(v, dict) and v.get("component") in missing:
-                del c[k]
-            if isinstance(v, list) and v and isinstance(v[0], dict) and v[0].get("target"):
-                c[k] = [e for e in v if e.get("component") not in missing]
-    for ch in o.get("children", []):
-        strip_refs_to(ch, missing)
-
-
 def mesh(kind, color, texture=None, shader=None):
     m = {"color": list(color)}
     if texture:
@@ -150,6 +171,18 @@ def mesh(kind, color, texture=None, shader=None):
 
 def box(name, pos, scale, color, rot=None, texture=None, children=()):
     return obj(name, mesh("cube", color, texture), children, pos=pos, rot=rot, scale=scale)
+
+
+def model_mesh(node, material=None):
+    """A MeshFilter and MeshRenderer drawing one node of a model (tools/gen-models), with the
+    node's own material unless another is given."""
+    return [comp("MeshFilter", mesh=node), comp("MeshRenderer", materials=[material or node])]
+
+
+def part(name, pos=None, node=None, rot=None, children=(), model="models/Truck", scale=None):
+    """An object drawing the node of its own name (or `node`) of a model; the node's mesh is made
+    round this object's origin, so the object keeps its place (and has no scale unless asked)."""
+    return obj(name, model_mesh(model + "#" + (node or name)), children, pos=pos, rot=rot, scale=scale)
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), amin=None, amax=None):
@@ -224,12 +257,16 @@ def wheel_collider(n):
     ] + parts("wheel_components", n), pos=(x, WHEEL_Y, z), tag="Wheel")
 
 
+# The tyre draws the model's treaded mesh with the two-texture shader, so mud can blend in.
+TYRE_MATERIAL = {"shader": "Blend 2 Textures", "color": [0.9, 0.9, 0.9, 1],
+                 "textures": {"_MainTex": "models/tyre", "_BlendTex": "models/tyre_muddy"}}
+
+
 def wheel_model(n):
     x, z = WHEELS[n]
     return obj(n + "_Model", children=[
-        obj("Tyre", mesh("cylinder", (0.9, 0.9, 0.9, 1), "builtin:tyre"), rot=(0, 0, 90), scale=(1.1, 0.22, 1.1)),
-        obj("Hub", mesh("cylinder", (0.6, 0.6, 0.62, 1)), pos=(0.12 if x > 0 else -0.12, 0, 0), rot=(0, 0, 90),
-            scale=(0.5, 0.02, 0.5)),
+        obj("Tyre", model_mesh("models/Truck#Tyre", TYRE_MATERIAL)),
+        part("Hub", (0.12 if x > 0 else -0.12, 0, 0), "HubR" if x > 0 else "HubL"),
     ], pos=(x, WHEEL_Y - 0.35, z))
 
 
@@ -262,8 +299,24 @@ def dashboard():
     ], pos=(0, 0.3, 0.85), rot=(0, 0, 0), scale=(0.0006, 0.0006, 0.0006))
 
 
-def figure(name, tag, comps, children, pos, height, cloth):
-    return obj(name, [comp("Animator", height=height, clothColor=list(cloth))] + comps, children, pos=pos, tag=tag)
+def figure(name, tag, comps, children, pos, height, cloth, model):
+    """A crew member: the animator builds the figure from the model's parts (tools/gen-models)."""
+    return obj(name, [comp("Animator", height=height, clothColor=list(cloth), figureModel=model)] + comps, children,
+               pos=pos, tag=tag)
+
+
+# The engine bank's bands: the rpm each loop of tools/gen-sounds was made at (its firing rate x 20).
+ENGINE_BANDS = (("idle", 840), ("low", 1440), ("mid", 2100), ("high", 2880))
+
+
+def engine_sound():
+    """The engine heard from under the cab: eight loops cross-faded by revolutions and gas, a turbo
+    and exhaust pops (game/vehicle/EngineSoundBank)."""
+    return obj("EngineSound", [comp("EngineSoundBank",
+                                    loopsOn=[S("engine_%s_on" % b) for b, _ in ENGINE_BANDS],
+                                    loopsOff=[S("engine_%s_off" % b) for b, _ in ENGINE_BANDS],
+                                    bandRPM=[r for _, r in ENGINE_BANDS], turboClip=S("turbo"),
+                                    popClips=[S("exhaust_pop1"), S("exhaust_pop2")])], pos=(0, 0.4, 2.4))
 
 
 def truck_prefab():
@@ -282,21 +335,25 @@ def truck_prefab():
                 highspeedsteerAngleAtspeed=70, antiRollFrontHorizontal=8000, antiRollRearHorizontal=8000,
                 maxEngineRPM=3200, minEngineRPM=700,
                 engineStartClip=S("engine_start"), engineClipOn=S("engine_on"), engineClipOff=S("engine_off"),
-                engineClipIdle=S("engine_idle"))
+                engineClipIdle=S("engine_idle"),
+                # Its own three engine sources stay silent: the EngineSound bank is the engine heard.
+                minEngineSoundVolume=0, maxEngineSoundVolume=0)
     cab = obj("Cab", children=[
-        box("CabBox", (0, 0, 0), (2.4, 1.9, 1.8), TRUCK_RED),
-        box("Roof", (0, 1.0, -0.05), (2.5, 0.12, 1.95), DARK),
-        box("Windscreen", (0, 0.35, 0.905), (2.1, 0.8, 0.02), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowL", (-1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("SideWindowR", (1.205, 0.35, 0.15), (0.02, 0.7, 1.1), (0.25, 0.35, 0.45, 1)),
-        box("LampL", (-0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
-        box("LampR", (0.85, -0.6, 0.905), (0.35, 0.2, 0.04), (1, 0.95, 0.7, 1)),
+        part("CabBox", (0, 0, 0)),
+        part("Roof", (0, 1.0, -0.05)),
+        part("Windscreen", (0, 0.35, 0.905)),
+        part("SideWindowL", (-1.205, 0.35, 0.15)),
+        part("SideWindowR", (1.205, 0.35, 0.15)),
+        part("LampL", (-0.85, -0.6, 0.905)),
+        part("LampR", (0.85, -0.6, 0.905)),
+        part("CabTrim"),
+        part("CabInterior"),
         obj("SteeringWheel", children=[
-            obj("Rim", mesh("cylinder", DARK), scale=(0.45, 0.03, 0.45)),
+            part("Rim"),
         ], pos=(-0.5, 0.05, 0.45), rot=(-60, 0, 0)),
         dashboard(),
-        obj("GearKnob", mesh("sphere", (0.1, 0.1, 0.1, 1)), pos=(-0.05, -0.3, 0.3), scale=(0.08, 0.08, 0.08)),
-        obj("Crank", mesh("cylinder", (0.5, 0.5, 0.5, 1)), pos=(0.15, -0.2, 0.55), scale=(0.05, 0.1, 0.05)),
+        part("GearKnob", (-0.05, -0.3, 0.3)),
+        part("Crank", (0.15, -0.2, 0.55)),
         # Driver (left seat) with the targets his hands, foot and eyes go to.
         figure("Driver", "Driver", [comp("IKControl", rightHandObj=T + "/Cab/Targets/RightHandRest",
                                          RightHandFollow=T + "/Cab/Targets/RightHandFollow",
@@ -304,14 +361,15 @@ def truck_prefab():
                                          lookObj=T + "/Cab/Targets/DriverLook",
                                          RightFootPos=T + "/Cab/Targets/Pedal",
                                          GearKnob=T + "/Cab/GearKnob", Crank=T + "/Cab/Crank")],
-               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1)),
+               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
+               "models/Fesk"),
         obj("Kivro", children=[
             figure("Kivro_Decimated", None, [comp("ZoltIkControl", rightHandObj=T + "/Cab/Targets/PassengerGrip",
                                                   LookForward=T + "/Cab/Targets/PassengerLookAhead",
                                                   LookDriver=T + "/Cab/Targets/PassengerLookDriver",
                                                   lookObj=T + "/Cab/Targets/PassengerLook"),
                                              comp("SphereCollider", radius=0.2, center=[0, 1.0, 0])],
-                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1)),
+                   [], (0.5, -0.95, -0.1), 1.2, (0.35, 0.45, 0.25, 1), "models/Kivro"),
         ]),
         obj("Targets", children=[
             obj("RightHandRest", pos=(-0.3, 0.12, 0.42)),
@@ -326,12 +384,14 @@ def truck_prefab():
         ]),
     ], pos=(0, 1.0, 2.2))
     chassis = obj("Chassis", children=[
-        box("Bed", (0, 0.45, -1.0), (2.3, 0.9, 5.0), TRUCK_RED),
-        box("BedFloor", (0, 0.91, -1.0), (2.1, 0.02, 4.8), (0.35, 0.25, 0.15, 1)),
-        box("Frame", (0, 0.05, 0), (1.2, 0.3, 6.8), DARK),
-        box("Bumper", (0, 0.0, 3.45), (2.4, 0.35, 0.2), DARK),
-        box("Tank", (-1.05, 0.1, 0.9), (0.35, 0.45, 1.0), (0.6, 0.6, 0.62, 1)),
-        box("Winch", (0, 0.25, 3.45), (0.9, 0.3, 0.35), (0.25, 0.25, 0.25, 1), children=[
+        part("Bed", (0, 0.45, -1.0)),
+        part("BedFloor", (0, 0.91, -1.0)),
+        part("Frame", (0, 0.05, 0)),
+        part("Bumper", (0, 0.0, 3.45)),
+        part("Tank", (-1.05, 0.1, 0.9)),
+        part("ExhaustStack"),
+        part("TailLights"),
+        part("Winch", (0, 0.25, 3.45), children=[
             # The crank visual slides back with the winch power (local units are 1/50 m here).
             obj("CrankVisualScale", children=[
                 obj("CrankVisual", mesh("cylinder", (0.85, 0.75, 0.2, 1)) + [comp("VisualCracnk")],
@@ -339,13 +399,14 @@ def truck_prefab():
             ], scale=(0.02, 0.02, 0.02)),
         ]),
     ])
-    return prune(obj(T, [
+    return checked(obj(T, [
         comp("Rigidbody", mass=6000, drag=0.02, angularDrag=0.3, interpolation=1),
-        body_collider, cab_collider, ctrl, comp("CarFreer"),
+        body_collider, cab_collider, ctrl, comp("CarFreer"), comp("TyreRoll"),
     ], [
         obj("COM", pos=(0, 0.85, 0.2)),
         chassis,
         cab,
+        engine_sound(),
         obj("HookPoint", [comp("AudioSource", clip=S("winch_motor"), loop=True, playOnAwake=False, volume=0.7,
                                spatialBlend=0)], pos=(0, 0.3, 3.6), tag="HookPoint"),
         obj("Exhaust", [comp("ParticleSystem", materials=[{"shader": "Particles/Alpha Blended",
@@ -563,15 +624,26 @@ def course_dir(c, i):
     return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
 
 
+# Tree models (tools/gen-models): the kind follows the tree's name, so the level's random stream
+# (and so every other placement) stays as it was. Their crowns' leaf textures, for the snow shader.
+TREE_KINDS = ("Spruce", "Birch", "Broadleaf")
+CROWN_TEXTURES = {"models/Spruce#Crown": "models/needles", "models/Birch#Crown": "models/leaves",
+                  "models/Broadleaf#Crown": "models/leaves"}
+
+
+def tree_kind(name):
+    return TREE_KINDS[zlib.crc32(name.encode()) % len(TREE_KINDS)]
+
+
 def tree(name, x, z, rng, scale=1.0):
     y = ground_y(x, z)
     h = 6.0 * scale
+    kind = tree_kind(name)
+    s = (scale, scale, scale)
     return obj(name, [comp("CapsuleCollider", isTrigger=True, radius=0.55, height=h, center=[0, h / 2, 0]),
                       comp("TreeDetector")], [
-        obj("Trunk", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, h * 0.35, 0),
-            scale=(0.45 * scale, h * 0.35, 0.45 * scale)),
-        obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, h * 0.78, 0),
-            scale=(3.2 * scale, 4.2 * scale, 3.2 * scale)),
+        part("Trunk", None, "Trunk", model="models/" + kind, scale=s),
+        part("Crown", None, "Crown", model="models/" + kind, scale=s),
     ], pos=(x, y - 0.2, z), rot=(0, rng.uniform(0, 360), 0), tag="Tree")
 
 
@@ -581,10 +653,8 @@ def rigid_tree_template():
                       comp("CapsuleCollider", radius=0.45, height=6, center=[0, 3, 0]),
                       comp("HingeJoint", anchor=[0, 0, 0], axis=[1, 0, 0], useLimits=True,
                            limits={"min": -12, "max": 12})], [
-            obj("TrunkMesh", mesh("cylinder", (0.95, 0.9, 0.85, 1), "builtin:bark"), pos=(0, 2.1, 0),
-                scale=(0.45, 2.1, 0.45)),
-            obj("Crown", mesh("sphere", (0.75, 0.95, 0.7, 1), "builtin:leaves"), pos=(0, 4.7, 0),
-                scale=(3.2, 4.2, 3.2)),
+            part("TrunkMesh", None, "Trunk", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
+            part("Crown", None, "Crown", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
         ]),
     ], tag="Tree", active=False)
 
@@ -911,7 +981,7 @@ def level1():
              "settings": {"fog": {"enabled": True, "color": [0.62, 0.72, 0.8], "start": 12, "end": 33,
                                   "mode": "linear"},
                           "ambient": [0.45, 0.47, 0.5]},
-             "objects": [prune(o) for o in objs]}
+             "objects": [checked(o) for o in objs]}
     return scene
 
 
@@ -967,12 +1037,8 @@ def main():
     truck_raw = truck_prefab()
     lvl = level1()
     finish_parts(lvl, truck_raw)
-    truck = refs_to_ids(truck_raw)
-    if DROPPED:
-        for o in lvl["objects"]:
-            strip_refs_to(o, DROPPED)
-        strip_refs_to(truck, DROPPED)
-        print("left out (not committed yet): " + ", ".join(sorted(DROPPED)), file=sys.stderr)
+    truck = checked(refs_to_ids(truck_raw))
+    checked(*lvl["objects"])
     (DATA / "prefabs/Truck.json").write_text(json.dumps(truck, indent=1) + "\n")
     (DATA / "scenes/Level1.json").write_text(json.dumps(lvl, separators=(",", ":")) + "\n")
     for si, st in enumerate(STAGES):

@@ -19,6 +19,7 @@ about +Y, 0 = +Z. Side +1 is the driver's right.
 """
 import math
 import sys
+import zlib
 
 import gen_level1 as L
 
@@ -166,16 +167,20 @@ def log_stack(name, pos, yaw):
     """A pile of cut logs; keep "stack" (or "wood") in the name: the truck hitting it sounds wooden."""
     logs = []
     for k, (x, y) in enumerate([(-0.42, 0.22), (0, 0.22), (0.42, 0.22), (-0.21, 0.58), (0.21, 0.58), (0, 0.94)]):
-        logs.append(L.obj("Log%d" % k, L.mesh("cylinder", WOOD, "builtin:bark"), pos=(x, y, 0), rot=(90, 0, 0),
-                          scale=(0.42, 1.6, 0.42)))
+        logs.append(L.part("Log%d" % k, (x, y, 0), "Log", rot=(90, 0, 0), model="models/Log"))
     return L.obj(name, [L.comp("BoxCollider", size=[1.3, 1.2, 3.2], center=[0, 0.6, 0])], logs, pos=pos,
                  rot=(0, yaw, 0))
 
 
 def rock(name, pos, size, yaw):
     """A boulder; keep "rock" (or "stone") in the name: the truck hitting it sounds stony."""
-    return L.obj(name, [L.comp("SphereCollider", radius=0.5)] + L.mesh("sphere", STONE), pos=pos,
+    return L.obj(name, [L.comp("SphereCollider", radius=0.5)] + L.model_mesh(rock_model(name)), pos=pos,
                  rot=(0, yaw, 0), scale=size)
+
+
+def rock_model(name):
+    """One of the four rock models (about 1 m across, like the collider), picked by the name."""
+    return "models/Rock%d#Rock" % (zlib.crc32(name.encode()) % 4 + 1)
 
 
 # ---- level 1 -------------------------------------------------------------------------------------

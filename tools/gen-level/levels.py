@@ -197,7 +197,7 @@ def snowy_rock(name, x, z, rng):
     pos, scale, yaw = (x, g1.ground_y(x, z) + s * 0.25, z), (s, s * 0.75, s * 1.2), rng.uniform(0, 360)
     cover = rng.uniform(4, 9)
     if weather:
-        return weather.snow_cover(name, pos, scale, cover_time=cover, yaw=yaw)
+        return weather.snow_cover(name, pos, scale, mesh=extras.rock_model(name), cover_time=cover, yaw=yaw)
     return obj(name, mesh("sphere", (0.5, 0.5, 0.52, 1)) + [comp("CoverAPI", coverTime=cover, autoStart=True)],
                pos=pos, rot=(0, yaw, 0), scale=scale)
 
@@ -208,6 +208,9 @@ def snow_the_materials(o):
         if ch.get("name") == "Crown":
             for c in ch.get("components", []):
                 if c["type"] == "MeshRenderer":
+                    # A model's crown keeps its leaf cut-out by blending (queue 3000) under the snow.
+                    c["materials"] = [{"textures": {"_MainTex": g1.CROWN_TEXTURES[m]}, "renderQueue": 3000}
+                                      if isinstance(m, str) else m for m in c["materials"]]
                     for m in c["materials"]:
                         m["shader"] = "Snow"
                         m["colors"] = {"_SnowColor": [0.95, 0.97, 1, 1]}
@@ -315,7 +318,6 @@ def stage_extras(si, st, group, rng, level_no):
 TRAILER_Z = -9.4          # trailer origin in the truck's frame, m (behind the truck's rear bumper)
 HITCH_Z = -3.95           # the hitch pin in the truck's frame, just behind the body's collider
 TRAILER_WHEELS = {"FL": (-1.1, 2.4), "FR": (1.1, 2.4), "RL": (-1.1, -2.6), "RR": (1.1, -2.6)}
-LOG = (0.55, 0.42, 0.3, 1)
 
 
 def trailer_prefab():
@@ -333,13 +335,15 @@ def trailer_prefab():
                                    suspensionSpring={"spring": 60000, "damper": 6000, "targetPosition": 0.5},
                                    mass=80, wheelDampingRate=0.5, forceAppPointDistance=0.15)],
                           pos=(x, -0.3, z)))
+        # The truck's tyre and rim, a little smaller: 0.5 m radius, narrower.
+        small = (0.8, 0.91, 0.91)
         models.append(obj(n + "_Model", children=[
-            obj("Tyre", mesh("cylinder", (0.9, 0.9, 0.9, 1), "builtin:tyre"), rot=(0, 0, 90), scale=(1.0, 0.2, 1.0)),
+            obj("Tyre", g1.model_mesh("models/Truck#Tyre", g1.TYRE_MATERIAL), scale=small),
+            g1.part("Hub", (0.1 if x > 0 else -0.1, 0, 0), "HubR" if x > 0 else "HubL", scale=small),
         ], pos=(x, -0.45, z)))
     logs = []
     for k, (lx, ly) in enumerate([(-0.55, 0.75), (0, 0.75), (0.55, 0.75), (-0.28, 1.2), (0.28, 1.2), (0, 1.62)]):
-        logs.append(obj("Log%d" % k, mesh("cylinder", LOG, "builtin:bark"), pos=(lx, ly, -0.2), rot=(90, 0, 0),
-                        scale=(0.48, 3.9, 0.48)))
+        logs.append(g1.part("Log%d" % k, (lx, ly, -0.2), "LongLog", rot=(90, 0, 0), model="models/Log"))
     root = obj(T, [
         comp("Rigidbody", mass=3200, drag=0.02, angularDrag=0.3, interpolation=1),
         comp("BoxCollider", center=[0, 0.25, 0], size=[2.3, 0.5, 8.2]),
@@ -349,18 +353,18 @@ def trailer_prefab():
     ], [
         obj("COM", pos=(0, 0.2, -0.2)),
         obj("Frame", children=[
-            box("Bed", (0, 0.2, 0), (2.3, 0.25, 8.2), (0.2, 0.2, 0.22, 1)),
-            box("StakeFL", (-1.05, 1.1, 3.2), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
-            box("StakeFR", (1.05, 1.1, 3.2), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
-            box("StakeRL", (-1.05, 1.1, -3.6), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
-            box("StakeRR", (1.05, 1.1, -3.6), (0.12, 1.9, 0.12), (0.2, 0.2, 0.22, 1)),
-            box("Lamp", (0, 0.2, -4.12), (2.0, 0.15, 0.04), (0.8, 0.1, 0.05, 1)),
+            g1.part("Bed", (0, 0.2, 0), model="models/Trailer"),
+            g1.part("StakeFL", (-1.05, 1.1, 3.2), "Stake", model="models/Trailer"),
+            g1.part("StakeFR", (1.05, 1.1, 3.2), "Stake", model="models/Trailer"),
+            g1.part("StakeRL", (-1.05, 1.1, -3.6), "Stake", model="models/Trailer"),
+            g1.part("StakeRR", (1.05, 1.1, -3.6), "Stake", model="models/Trailer"),
+            g1.part("Lamp", (0, 0.2, -4.12), model="models/Trailer"),
         ]),
         obj("Load", children=logs),
         obj("Drawbar", [comp("Rigidbody", mass=250, drag=0.02, angularDrag=0.5),
                         comp("HingeJoint", connectedBody={"path": T, "component": "Rigidbody"},
                              anchor=[0, 0, -(hitch_local - 4.1) / 2], axis=[1, 0, 0])], [
-            box("Bar", (0, 0, 0), (0.22, 0.18, hitch_local - 4.1), (0.2, 0.2, 0.22, 1)),
+            g1.part("Bar", (0, 0, 0), "Drawbar", model="models/Trailer"),
             obj("Pin", [comp("HingeJoint", anchor=[0, 0, 0], axis=[0, 1, 0])],
                 pos=(0, 0, (hitch_local - 4.1) / 2)),
         ], pos=(0, 0.0, (hitch_local + 4.1) / 2)),
@@ -442,7 +446,7 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
         scene = {"name": name,
                  "settings": {"fog": {"enabled": True, "color": list(fog), "start": 12, "end": fog_end, "mode": "linear"},
                               "ambient": list(ambient)},
-                 "objects": [g1.prune(o) for o in objs]}
+                 "objects": [g1.checked(o) for o in objs]}
         # The part modules' last hook (level-wide pieces; the stage trucks are prefab instances, so
         # the truck it is given is a scratch copy), then the story's translated labels and fonts,
         # which its hook gives level 1 only.
@@ -456,15 +460,12 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
 
 
 def write_scene(scene, rel):
-    if g1.DROPPED:
-        for o in scene["objects"]:
-            g1.strip_refs_to(o, g1.DROPPED)
-        print("left out (not committed yet): " + ", ".join(sorted(g1.DROPPED)), file=sys.stderr)
+    g1.checked(*scene["objects"])
     (DATA / rel).write_text(json.dumps(scene, separators=(",", ":")) + "\n")
 
 
 def write_prefab(o, rel):
-    (DATA / rel).write_text(json.dumps(g1.prune(o), indent=1) + "\n")
+    (DATA / rel).write_text(json.dumps(g1.checked(o), indent=1) + "\n")
 
 
 def report(stages):

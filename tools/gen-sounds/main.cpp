@@ -1,7 +1,9 @@
-// gen-sounds: writes the game's generated sounds into data/sounds/*.wav (mono, 16-bit, 22050 Hz).
+// gen-sounds: writes the game's generated sounds into data/sounds/*.ogg (Ogg Vorbis, mono,
+// 22050 Hz, quality 0.4; the same samples give the same bytes, so the drift check holds).
 //   build/bin/gen-sounds [data folder]      (default: ./data)
 // Every sound is made from tones, sweeps and noise; the loops (engine, wind, winch) hold a whole
 // number of cycles of every partial so they repeat without a click.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
 
 #include "engine/audio/AudioClip.h"
 
@@ -20,30 +25,65 @@ constexpr float kPi = 3.14159265358979f;
 
 using Samples = std::vector<float>;
 
-bool WriteWav(const std::filesystem::path& path, const Samples& s) {
+// Encodes samples as one Ogg Vorbis stream. The stream's serial number is fixed, so a sound that
+// does not change writes the same file.
+bool WriteOgg(const std::filesystem::path& path, const Samples& s) {
   FILE* f = std::fopen(path.string().c_str(), "wb");
   if (!f) return false;
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  const uint32_t bytes = uint32_t(s.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  std::fwrite("data", 1, 4, f);
-  u32(bytes);
-  for (float x : s) {
-    float c = std::fmax(-1.f, std::fmin(1.f, x));
-    int16_t v = int16_t(std::lround(c * 32767.f));
-    std::fwrite(&v, 2, 1, f);
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.4f) != 0) {
+    std::fclose(f);
+    return false;
   }
-  return std::fclose(f) == 0;
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "ENCODER", "tools/gen-sounds");
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x5452434B);
+  bool ok = true;
+  auto put = [&](const ogg_page& og) {
+    ok &= std::fwrite(og.header, 1, size_t(og.header_len), f) == size_t(og.header_len);
+    ok &= std::fwrite(og.body, 1, size_t(og.body_len), f) == size_t(og.body_len);
+  };
+  ogg_packet head, comm, code;
+  vorbis_analysis_headerout(&vd, &vc, &head, &comm, &code);
+  ogg_stream_packetin(&os, &head);
+  ogg_stream_packetin(&os, &comm);
+  ogg_stream_packetin(&os, &code);
+  ogg_page og;
+  while (ogg_stream_flush(&os, &og)) put(og);
+  auto drain = [&] {
+    ogg_packet op;
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) put(og);
+      }
+    }
+  };
+  for (size_t at = 0; at < s.size(); at += 1024) {
+    const size_t n = std::min<size_t>(1024, s.size() - at);
+    float** buf = vorbis_analysis_buffer(&vd, int(n));
+    for (size_t i = 0; i < n; ++i) buf[0][i] = std::fmax(-1.f, std::fmin(1.f, s[at + i]));
+    vorbis_analysis_wrote(&vd, int(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&vd, 0);
+  drain();
+  while (ogg_stream_flush(&os, &og)) put(og);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return (std::fclose(f) == 0) && ok;
 }
 
 Samples Make(float seconds, const std::function<float(float t, int i)>& f) {
@@ -89,6 +129,46 @@ Samples Diesel(float hz, float seconds, float grit, uint32_t seed) {
   });
 }
 
+// The engine bank's loops: a six-cylinder diesel firing at hz (rpm / 20), one second long.
+// Under load the firing pulses are sharp and rich in harmonics with a rough, cylinder-to-cylinder
+// beat at a third of the rate; off load (engine braking) they are soft, and a gear whine sings at
+// seven times the rate. hz is a multiple of 3, so every partial closes the loop.
+Samples EngineLoop(float hz, bool onLoad, uint32_t seed) {
+  Samples n = NoiseOf(1.f, seed);
+  LowPass(n, onLoad ? 0.3f : 0.12f);
+  const int harmonics = onLoad ? 10 : 7;
+  const float fall = onLoad ? 1.1f : 1.9f;
+  const float sharp = onLoad ? 10.f : 3.f;
+  return Make(1.f, [&](float t, int i) {
+    const float ph = t * hz;
+    float v = 0;
+    for (int h = 1; h <= harmonics; ++h) v += std::sin(2 * kPi * ph * float(h)) / std::pow(float(h), fall);
+    const float beat = 0.75f + 0.25f * std::sin(2 * kPi * ph / 3.f);
+    const float pulse = std::pow(0.5f + 0.5f * std::sin(2 * kPi * ph), sharp) * beat;
+    const float whine = onLoad ? 0.f : 0.06f * std::sin(2 * kPi * ph * 7.f);
+    return (onLoad ? 0.45f : 0.6f) * v * beat + (onLoad ? 0.55f : 0.25f) * pulse + whine +
+           (onLoad ? 0.4f : 0.15f) * n[size_t(i)] * (0.4f + pulse);
+  });
+}
+
+// A seamless loop of `seconds` from a longer buffer: the last `fade` seconds are cross-faded into
+// the start, so noise-built loops repeat without a click.
+Samples Looped(const Samples& s, float seconds, float fade) {
+  const size_t n = size_t(seconds * kRate), f = size_t(fade * kRate);
+  Samples out(s.begin(), s.begin() + long(n));
+  for (size_t i = 0; i < f && n + i < s.size(); ++i) {
+    const float w = float(i) / float(f);
+    out[i] = out[i] * w + s[n + i] * (1.f - w);
+  }
+  return out;
+}
+
+// A rolling-tyre loop: `body` makes one sample from time t and the sample index.
+Samples RollLoop(float seconds, const std::function<float(float t, int i)>& body) {
+  const float fade = 0.25f;
+  return Looped(Make(seconds + fade, body), seconds, fade);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +178,7 @@ int main(int argc, char** argv) {
   int written = 0, failed = 0;
   auto put = [&](const char* name, Samples s, float peak) {
     Normalise(s, peak);
-    if (WriteWav(dir / (std::string(name) + ".wav"), s)) ++written;
+    if (WriteOgg(dir / (std::string(name) + ".ogg"), s)) ++written;
     else {
       std::fprintf(stderr, "gen-sounds: cannot write %s\n", (dir / name).string().c_str());
       ++failed;
@@ -109,6 +189,27 @@ int main(int argc, char** argv) {
   put("engine_idle", Diesel(28, 1.f, 0.25f, 11), 0.8f);
   put("engine_on", Diesel(46, 1.f, 0.45f, 12), 0.85f);
   put("engine_off", Diesel(38, 1.f, 0.2f, 13), 0.7f);
+  // The engine bank: idle, low, mid and high revolutions, on and off load (see EngineLoop).
+  const struct { const char* name; float hz; } bands[] = {{"idle", 42}, {"low", 72}, {"mid", 105}, {"high", 144}};
+  uint32_t bankSeed = 60;
+  for (const auto& b : bands) {
+    put(("engine_" + std::string(b.name) + "_on").c_str(), EngineLoop(b.hz, true, bankSeed++), 0.85f);
+    put(("engine_" + std::string(b.name) + "_off").c_str(), EngineLoop(b.hz, false, bankSeed++), 0.7f);
+  }
+  {  // turbo: a whistle over a breath of air, 1 s loop (whole-hertz tones)
+    Samples n = NoiseOf(1.f, 70);
+    LowPass(n, 0.5f);
+    put("turbo", Make(1.f, [&](float t, int i) {
+          return 0.45f * std::sin(2 * kPi * 2400 * t) + 0.15f * std::sin(2 * kPi * 3600 * t) + 0.35f * n[size_t(i)];
+        }), 0.6f);
+  }
+  for (int k = 1; k <= 2; ++k) {  // exhaust pops on lift-off: a dull bang and a crackle
+    Samples n = NoiseOf(0.3f, 70 + uint32_t(k));
+    LowPass(n, k == 1 ? 0.25f : 0.4f);
+    put(k == 1 ? "exhaust_pop1" : "exhaust_pop2", Make(0.3f, [&](float t, int i) {
+          return (n[size_t(i)] + 0.7f * std::sin(2 * kPi * (k == 1 ? 70.f : 95.f) * t)) * std::exp(-t * 28.f);
+        }), 0.9f);
+  }
   {  // start: starter motor whine, then the engine catches and settles
     Samples n = NoiseOf(1.6f, 14);
     LowPass(n, 0.3f);
@@ -180,6 +281,51 @@ int main(int argc, char** argv) {
     put("impact_stone", Make(0.4f, [&](float t, int i) {
           return (m[size_t(i)] + 0.4f * std::sin(2 * kPi * 900 * t)) * std::exp(-t * 20.f);
         }), 0.85f);
+  }
+  // Rolling tyres, 2 s loops played louder with speed. The game sets their pitch from the speed
+  // too, so each holds a steady texture rather than a speed of its own.
+  {  // asphalt: the tread's hum (whole hertz, so it closes the loop) over a soft road roar
+    Samples n = NoiseOf(2.25f, 60);
+    LowPass(n, 0.08f);
+    put("roll_asphalt", RollLoop(2.f, [&](float t, int i) {
+          float hum = std::sin(2 * kPi * 96 * t) + 0.4f * std::sin(2 * kPi * 192 * t);
+          return 0.7f * n[size_t(i)] + 0.18f * hum * (0.8f + 0.2f * std::sin(2 * kPi * 3 * t));
+        }), 0.7f);
+  }
+  {  // gravel (dirt tracks): stones crunching, a dense crackle of short bright ticks over grit
+    Samples n = NoiseOf(2.25f, 61), grit = NoiseOf(2.25f, 62);
+    LowPass(grit, 0.2f);
+    Samples ticks(n.size(), 0.f);
+    uint32_t r = 12345u;
+    for (size_t i = 0; i < ticks.size(); i += 40 + (r = r * 1664525u + 1013904223u) % 400) {
+      const float amp = 0.4f + float((r >> 8) % 100) / 160.f;
+      for (size_t k = 0; k < 160 && i + k < ticks.size(); ++k) ticks[i + k] += amp * n[i + k] * std::exp(-float(k) / 25.f);
+    }
+    put("roll_gravel", RollLoop(2.f, [&](float, int i) { return ticks[size_t(i)] + 0.35f * grit[size_t(i)]; }), 0.75f);
+  }
+  {  // grass: a soft swish of blades against the tyre, the hiss rising and falling with the tread
+    Samples n = NoiseOf(2.25f, 63), low = n;
+    LowPass(low, 0.3f);
+    put("roll_grass", RollLoop(2.f, [&](float t, int i) {
+          float hiss = n[size_t(i)] - low[size_t(i)];  // the bright part of the noise
+          return (0.6f + 0.4f * std::sin(2 * kPi * 4 * t)) * hiss + 0.3f * low[size_t(i)];
+        }), 0.5f);
+  }
+  {  // mud: squelch, low sucking gurgles that fall in pitch, over a wet slosh
+    Samples slosh = NoiseOf(2.25f, 64);
+    LowPass(slosh, 0.04f);
+    Samples g(slosh.size(), 0.f);
+    uint32_t r = 777u;
+    for (size_t i = 0; i < g.size(); i += 2600 + (r = r * 1664525u + 1013904223u) % 5200) {
+      const float f0 = 90.f + float((r >> 10) % 120), len = 0.12f + float((r >> 4) % 100) / 1000.f;
+      float ph = 0.f;
+      for (size_t k = 0; k < size_t(len * kRate) && i + k < g.size(); ++k) {
+        const float t = float(k) / kRate;
+        ph += 2 * kPi * f0 * (1.f - 0.5f * t / len) / kRate;
+        g[i + k] += std::sin(ph) * std::sin(kPi * t / len);
+      }
+    }
+    put("roll_mud", RollLoop(2.f, [&](float, int i) { return 0.8f * g[size_t(i)] + 0.9f * slosh[size_t(i)]; }), 0.8f);
   }
   std::printf("gen-sounds: %d sounds in %s\n", written, dir.string().c_str());
   return failed ? 1 : 0;

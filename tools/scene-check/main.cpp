@@ -1,4 +1,8 @@
 // scene-check <data dir>
+// scene-check --types      prints the registry as json: every registered type with its base, its
+//                          fields (own and inherited, with their value type, whether files may set
+//                          them and whether they can be written at run time) and its operations.
+//                          The level generators ask this instead of guessing from the sources.
 //
 // Checks every data file the game reads:
 //  - build.json: every entry has an index, a name and a file; the files exist and parse; indices
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -135,17 +140,47 @@ void CheckAsset(const std::string& rel, const json& doc, std::vector<std::string
   for (auto& e : ctx.errors) faults.push_back(e);
 }
 
+json TypeList() {
+  json types = json::array();
+  for (const eng::TypeInfo* t : eng::TypeRegistry::All()) {
+    json fields = json::array();
+    t->ForEachField([&](const eng::FieldInfo& f) {
+      fields.push_back({{"name", f.name}, {"type", f.typeName}, {"file", !f.runTime}, {"writable", f.writable()}});
+    });
+    json ops = json::array();
+    for (const eng::TypeInfo* b = t; b; b = b->base)
+      for (const eng::OpInfo& o : b->ops) ops.push_back(o.name);
+    types.push_back({{"name", t->name},
+                     {"component", t->isComponent},
+                     {"base", t->base ? json(t->base->name) : json(nullptr)},
+                     {"fields", std::move(fields)},
+                     {"ops", std::move(ops)}});
+  }
+  std::sort(types.begin(), types.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
+  return types;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: scene-check <data dir>\n");
+  std::string dataDir;
+  bool listTypes = false;
+  CLI::App app("Checks every data file the game reads against the registry.", "scene-check");
+  app.add_flag("--types", listTypes, "print the registered types with their fields and operations as json, and exit");
+  app.add_option("data", dataDir, "the data folder to check");
+  if (auto rc = cli::Parse(app, argc, argv)) return *rc;
+  if (listTypes) {
+    std::printf("%s\n", json{{"types", TypeList()}}.dump(1).c_str());
+    return 0;
+  }
+  if (dataDir.empty()) {
+    std::fprintf(stderr, "scene-check: needs a data folder (or --types); --help lists the options\n");
     return 2;
   }
   std::error_code ec;
-  fs::path dir = argv[1];
+  fs::path dir = dataDir;
   if (!fs::is_directory(dir, ec)) {
-    std::fprintf(stderr, "scene-check: %s is not a folder\n", argv[1]);
+    std::fprintf(stderr, "scene-check: %s is not a folder\n", dataDir.c_str());
     return 2;
   }
   eng::Resources::SetDataDir(dir.string());
@@ -189,10 +224,10 @@ int main(int argc, char** argv) {
   for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   for (const std::string& f : faults) std::printf("%s\n", f.c_str());
   if (!faults.empty()) {
-    std::printf("scene-check: %zu fault%s in %s\n", faults.size(), faults.size() == 1 ? "" : "s", argv[1]);
+    std::printf("scene-check: %zu fault%s in %s\n", faults.size(), faults.size() == 1 ? "" : "s", dataDir.c_str());
     return 2;
   }
   std::printf("scene-check: %s clean: %d scenes, %d prefabs, %d assets, %d build entries (%d other files skipped)\n",
-              argv[1], n.scenes, n.prefabs, n.assets, n.buildEntries, n.skipped);
+              dataDir.c_str(), n.scenes, n.prefabs, n.assets, n.buildEntries, n.skipped);
   return 0;
 }

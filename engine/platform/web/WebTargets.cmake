@@ -32,6 +32,8 @@ truck_web_target(CLI11::CLI11 INCLUDES ${_inc})
 # model loader keeps them as names), so no stb.
 truck_web_target(TinyGLTF::TinyGLTF INCLUDES ${_inc} LIBS ${_lib}/libtinygltf.a
   DEFINES TINYGLTF_NO_STB_IMAGE TINYGLTF_NO_STB_IMAGE_WRITE)
+truck_web_target(PkgConfig::VORBIS INCLUDES ${_inc}
+  LIBS ${_lib}/libvorbisfile.a ${_lib}/libvorbisenc.a ${_lib}/libvorbis.a ${_lib}/libogg.a)
 truck_web_target(pugixml::pugixml INCLUDES ${_inc} LIBS ${_lib}/libpugixml.a)
 truck_web_target(SQLite::SQLite3 INCLUDES ${_inc} LIBS ${_lib}/libsqlite3.a)
 truck_web_target(SDL2::SDL2 INCLUDES ${_inc} ${_inc}/SDL2 LIBS ${_lib}/libSDL2.a)

@@ -21,7 +21,7 @@ void WaterEffectEngine::Start() {
 
 void WaterEffectEngine::Update() {
   const float dt = Time::deltaTime;
-  // 1. Rain. A density of zero (or less) means no drops rather than a drop every frame.
+  // Rain. A density of zero (or less) means no drops rather than a drop every frame.
   if (Water) {
     if (Timer > 0.f) {
       Timer -= dt;
@@ -30,7 +30,7 @@ void WaterEffectEngine::Update() {
       Timer = Random::Range(0.f, 3.f) / Density;
     }
   }
-  // 2. Mud splash.
+  // Mud splash.
   if (Mud) {
     MudTimer -= dt;
     if (MudTimer <= 0.f) Muddy = false;

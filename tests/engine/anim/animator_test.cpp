@@ -4,6 +4,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/Render.h"
+#include "engine/res/Resources.h"
 
 using namespace eng;
 
@@ -90,4 +92,41 @@ TEST_F(AnimatorTest, HeadTurnsTowardTheLookPointWithinItsClamp) {
   reach->lookWeight = 0;
   Engine::Get().Frame(1.f / 60);
   EXPECT_NEAR(Vec3::Angle(head->forward(), Vec3::forward()), 0.f, 2.f) << "weight 0 leaves the idle pose";
+}
+
+// A figure built from a model (the game's Fesk): every bone draws the model's node of its name,
+// scaled to the figure's height; a model that is not there leaves the primitive parts.
+TEST(AnimatorModelTest, FigurePartsComeFromTheModelScaledToTheHeight) {
+  Engine::Reset();
+  SetLogEcho(false);
+  Resources::SetDataDir("data");
+  Mesh::ClearCache();
+  Material::ClearCache();
+  GameObject* go = GameObject::Create("Crew", nullptr);
+  go->SetActive(false);
+  auto* a = go->AddComponent<Animator>();
+  a->figureModel = "models/Fesk";
+  a->height = 1.4f;
+  go->SetActive(true);
+  for (int b = 0; b < int(HumanBone::Count); ++b) {
+    Transform* bone = a->GetBoneTransform(HumanBone(b));
+    ASSERT_NE(bone, nullptr);
+    Transform* part = bone->Find(std::string(HumanBoneName(HumanBone(b))) + "_Mesh");
+    ASSERT_NE(part, nullptr) << HumanBoneName(HumanBone(b));
+    auto* f = part->gameObject()->GetComponent<MeshFilter>();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->mesh, nullptr);
+    EXPECT_EQ(f->mesh->name, std::string("models/Fesk#") + HumanBoneName(HumanBone(b)));
+    EXPECT_NEAR(part->localScale().x, 1.4f / 1.75f, 1e-6f);
+  }
+  EXPECT_GT(a->GetBoneTransform(HumanBone::Head)->GetChild(0)->gameObject()->GetComponent<MeshFilter>()->mesh->vertexCount(), 200);
+
+  GameObject* other = GameObject::Create("Other", nullptr);
+  other->SetActive(false);
+  auto* b = other->AddComponent<Animator>();
+  b->figureModel = "models/Nobody";
+  other->SetActive(true);
+  auto* head = b->GetBoneTransform(HumanBone::Head)->GetChild(0)->gameObject()->GetComponent<MeshFilter>();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->mesh, Mesh::Primitive(PrimitiveType::Sphere));
 }

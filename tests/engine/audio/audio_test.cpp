@@ -442,6 +442,35 @@ TEST_F(ClipTest, BadSoundsAreRefusedWithAReason) {
   EXPECT_EQ(nan->data()[2], 0.f);
 }
 
+// The game's sounds are Ogg Vorbis: one of the generator's engine loops reads back as the second of
+// mono sound it was made as, and an OGG wins over a WAV of the same name. A cut or false OGG is
+// refused with its file named.
+TEST_F(ClipTest, OggFilesLoadAndDamagedOnesAreRefused) {
+  fs::copy_file("data/sounds/engine_mid_on.ogg", TempDir() / "data/sounds/loop.ogg", fs::copy_options::overwrite_existing);
+  WriteWav16(TempDir() / "data/sounds/loop.wav", 1, 8000, {1000, 2000});
+  auto clip = AudioClip::Load("sounds/loop");
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->channels(), 1);
+  EXPECT_EQ(clip->frequency(), 22050);
+  EXPECT_EQ(clip->samples(), 22050);
+  double sq = 0;
+  for (float x : clip->data()) sq += double(x) * x;
+  EXPECT_GT(std::sqrt(sq / clip->data().size()), 0.05) << "the loop is not silent";
+
+  std::string bytes;
+  {
+    std::ifstream in("data/sounds/engine_mid_on.ogg", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ofstream(TempDir() / "data/sounds/cut.ogg", std::ios::binary) << bytes.substr(0, 300);
+  std::ofstream(TempDir() / "data/sounds/false.ogg", std::ios::binary) << "OggS but nothing more";
+  for (const char* name : {"sounds/cut", "sounds/false"}) {
+    TakeLogLines();
+    EXPECT_FALSE(AudioClip::Load(name)) << name;
+    EXPECT_TRUE(LogContains(std::string(name).substr(7) + ".ogg")) << name;
+  }
+}
+
 TEST_F(ClipTest, GeneratorsMakeTheSoundTheyName) {
   auto tone = AudioClip::Tone("t", 1000, 0.5f, 0.5f, 8000);
   ASSERT_TRUE(tone);

@@ -369,11 +369,93 @@ TEST_F(PrefStoreTest, DiskFullIsLoggedAndReadsGiveDefaults) {
 TEST_F(PrefStoreTest, UnopenableFileIsLeftAloneAndTheRunUsesMemory) {
   fs::create_directory(path_);  // a directory where the file should be
   PrefStore s(path_);
-  EXPECT_TRUE(LogContains("cannot use"));
+  EXPECT_TRUE(LogContains("cannot be written"));
+  EXPECT_FALSE(s.saving());
   s.SetInt("Vlm", 1);
   EXPECT_EQ(s.GetInt("Vlm"), 1);
   EXPECT_TRUE(fs::is_directory(path_));
   EXPECT_TRUE(Backups().empty());
+}
+
+// ---- stores that cannot be written ----
+
+// A store left with a "-shm" that is a directory (or read-only, from an earlier run whose store
+// was read-only) once failed every later write with "attempt to write a readonly database" while
+// nothing was shown: the stale index is moved aside (SQLite rebuilds it from the WAL) and the
+// commits still in the WAL are kept.
+TEST_F(PrefStoreTest, StaleShmIsMovedAsideAndTheWalsCommitsAreKept) {
+  std::string msg;
+  // A process that commits and dies: its commits stay in the -wal, not yet in the main file.
+  const int status = RunInChild([&]() -> std::string {
+    auto* s = new PrefStore(path_);
+    s->SetInt("Level1", 3);
+    _exit(s->GetInt("Level1") == 3 ? 0 : 1);
+  }, &msg);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(fs::exists(path_ + "-wal"));
+  fs::remove(path_ + "-shm");
+  fs::create_directory(path_ + "-shm");
+  {
+    PrefStore s(path_, true);
+    EXPECT_TRUE(s.saving()) << s.notSavedReason();
+    EXPECT_EQ(s.GetInt("Level1"), 3);
+    s.SetInt("Level2", 1);
+    EXPECT_TRUE(LogContains("moved the stale \"" + path_ + "-shm\" (not a file) aside"));
+  }
+  PrefStore again(path_);
+  EXPECT_EQ(again.GetInt("Level1"), 3);
+  EXPECT_EQ(again.GetInt("Level2"), 1);
+}
+
+// A full disk (or a read-only folder) at start once showed a fresh empty game although the file
+// was fine: the run plays on a copy of the stored progress and says it cannot be saved.
+TEST_F(PrefStoreTest, StoreThatCannotBeWrittenPlaysOnACopyOfItsProgress) {
+  {
+    PrefStore s(path_);
+    s.SetInt("Level1", 2);
+    s.SetFloat("Vlm", 0.5f);
+  }
+  const auto before = fs::file_size(path_);
+  std::string msg;
+  const int status = RunInChild([&]() -> std::string {
+    SetLogEcho(false);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = 1024;  // smaller than the file: reads work, every write fails
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return "setrlimit failed";
+    PrefStore s(path_, true);
+    if (s.saving()) return "a store that cannot be written says it is saving";
+    if (s.GetInt("Level1") != 2 || s.GetFloat("Vlm") != 0.5f) return "the stored progress is not there";
+    if (!LogContains("this run plays on a copy of its 2 stored keys and progress will not be saved"))
+      return "not said in the log";
+    s.SetInt("Level1", 4);
+    if (s.GetInt("Level1") != 4) return "the run cannot play on";
+    return {};
+  }, &msg);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << msg;
+  PrefStore after(path_);
+  EXPECT_EQ(after.GetInt("Level1"), 2);
+  EXPECT_EQ(fs::file_size(path_), before);
+}
+
+// One game per store: a second opener (another process; here another open in this one, which
+// flock treats the same) gets a copy and writes nothing to the file.
+TEST_F(PrefStoreTest, SecondGameOnAStoreGetsACopyAndTheFirstKeepsItsOwn) {
+  PrefStore first(path_, true);
+  first.SetInt("Stage", 1);
+  {
+    PrefStore second(path_, true);
+    EXPECT_TRUE(second.heldElsewhere());
+    EXPECT_FALSE(second.saving());
+    EXPECT_EQ(second.GetInt("Stage"), 1);
+    second.SetInt("Stage", 5);
+    second.DeleteKey("Stage");
+  }
+  EXPECT_EQ(first.GetInt("Stage"), 1);
+  PrefStore tool(path_);  // a tool or test reading the file is not a game
+  EXPECT_FALSE(tool.heldElsewhere());
+  EXPECT_EQ(tool.GetInt("Stage"), 1);
 }
 
 // ---- files that are not a store ----

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/res/SceneFile.h"
@@ -148,6 +149,124 @@ TEST_F(RenderTest, LinearFogEndHidesAFarObject) {
   RenderSettings::fogEndDistance = 1000;  // nearly clear
   Color px = Centre();
   EXPECT_GT(px.r, 0.9f) << ToString(px);
+}
+
+// ---- the lit material, shadows and sky --------------------------------------------------------
+
+// A sun 60 degrees up from behind the camera's top, a white ground slab and a box floating over it:
+// the box's shadow falls 1.7 m along +z from under it.
+struct ShadowScene {
+  Camera* cam;
+  Vec3 shadowed{0, 0.1f, 1.73f}, lit{0, 0.1f, -2.5f};
+};
+
+TEST_F(RenderTest, SunShadowsDarkenTheGroundFromQualityOneUp) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 10, 0}, Color::black());
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({60, 0, 0});
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({0, 0, 0}, white)->transform()->SetLocalScale({20, 0.2f, 20});
+  MakeBox({0, 3.1f, 0}, white)->transform()->SetLocalScale({0.8f, 0.8f, 0.8f});
+  ShadowScene sc{cam};
+  auto at = [&](Vec3 p) {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  for (int q : {1, 3}) {
+    QualitySettings::SetQualityLevel(q);
+    Color inShadow = at(sc.shadowed), inSun = at(sc.lit);
+    EXPECT_LT(inShadow.g, inSun.g * 0.75f) << "quality " << q << ": shadow " << ToString(inShadow) << ", sun "
+                                            << ToString(inSun);
+  }
+  QualitySettings::SetQualityLevel(0);
+  Color inShadow = at(sc.shadowed), inSun = at(sc.lit);
+  EXPECT_NEAR(inShadow.g, inSun.g, 0.03f) << "quality 0 has no shadows";
+  EXPECT_GT(inSun.g, 0.5f) << "a white face in the sun is bright: " << ToString(inSun);
+}
+
+TEST_F(RenderTest, CutOutDropsTexelsUnderTheCutoffAndFadeDithers) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5}, Color::blue());
+  auto m = std::make_shared<Material>(Shader::Find("Standard"));
+  m->SetMainTexture(Texture::Create(4, 4, Color{1, 1, 1, 0.2f}));
+  MakeBox({0, 0, 0}, m)->transform()->SetLocalScale({3, 3, 1});
+  EXPECT_LT(Centre().b, 0.9f) << "no cut-out: the box is drawn whatever its alpha";
+  m->SetFloat("_Cutoff", 0.5f);
+  ExpectNear(Centre(), Color::blue(), "alpha 0.2 under a 0.5 cut-off: the clear colour shows");
+  // Fading (colour alpha under one on an opaque material): a share of pixels like the alpha.
+  m->SetFloat("_Cutoff", 0.f);
+  m->SetColor(Color{1, 0, 0, 0.5f});
+  Engine::Get().Frame(1.f / 60);
+  int w = 0, h = 0;
+  auto px = Window::ReadPixels(w, h);
+  int box = 0, clear = 0;
+  for (int y = kH / 2 - 8; y < kH / 2 + 8; ++y)
+    for (int x = kW / 2 - 8; x < kW / 2 + 8; ++x) {
+      const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      if (p[2] > 200 && p[0] < 50) ++clear;
+      else if (p[0] > p[2]) ++box;
+    }
+  EXPECT_NEAR(box, 128, 20) << "half the pixels of a 16x16 patch";
+  EXPECT_NEAR(clear, 128, 20);
+}
+
+TEST_F(RenderTest, OutdoorSceneShowsTheSkyAndItsHorizonIsTheFogColour) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 0, 0}, Color::red());
+  cam->transform()->SetEulerAngles({-60, 0, 0});  // looking up
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color{0.62f, 0.72f, 0.8f, 1};
+  Color up = Centre();
+  EXPECT_LT(up.r, 0.5f) << "the sky, not the red clear colour: " << ToString(up);
+  EXPECT_GT(up.b, up.r) << "a blue sky: " << ToString(up);
+  cam->transform()->SetEulerAngles({0, 180, 0});  // level, away from the default sun
+  ExpectNear(Centre(), RenderSettings::fogColor, "the horizon");
+  // Rain greys the sky: less blue than red-green difference, darker.
+  cam->transform()->SetEulerAngles({-60, 0, 0});
+  RenderSettings::overcast = 1.f;
+  Color grey = Centre();
+  EXPECT_LT(grey.b - grey.r, (up.b - up.r) * 0.5f) << ToString(grey) << " against " << ToString(up);
+}
+
+TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
+  struct Case { const char* settings; float overcast, exposure, fogStrength; bool error; } cases[] = {
+      {R"({"sky": {"overcast": 0.4, "exposure": 1.2}})", 0.4f, 1.2f, 0.f, false},
+      {R"({"sky": {"overcast": 7}, "heightFog": {"base": -5, "thickness": 6, "strength": 0.5}})", 1.f, 1.f, 0.5f, false},
+      {R"({"sky": "cloudy"})", 0.f, 1.f, 0.f, true},
+      {R"({"heightFog": {"strength": "thick"}})", 0.f, 1.f, 0.f, true},
+  };
+  for (const Case& c : cases) {
+    (void)TakeLogLines();
+    std::vector<std::string> errors;
+    std::string scene = std::string(R"({"name": "Sky", "settings": )") + c.settings + R"(, "objects": []})";
+    ASSERT_TRUE(res::LoadSceneFromText(scene, "sky.json", errors)) << c.settings;
+    RenderSystem::Get()->SceneLoaded(Engine::Get().activeScene());
+    EXPECT_FLOAT_EQ(RenderSettings::overcast, c.overcast) << c.settings;
+    EXPECT_FLOAT_EQ(RenderSettings::exposure, c.exposure) << c.settings;
+    EXPECT_FLOAT_EQ(RenderSettings::heightFogStrength, c.fogStrength) << c.settings;
+    bool logged = false;
+    for (const std::string& l : TakeLogLines()) logged |= l.find("settings") != std::string::npos;
+    EXPECT_EQ(logged, c.error) << c.settings;
+  }
+}
+
+TEST_F(RenderTest, ThingsWhollyPastTheFogEndHearTheirCallButAreNotDrawn) {
+  MakeCamera({0, 0, 0});
+  RenderSettings::fog = true;
+  RenderSettings::fogStartDistance = 10;
+  RenderSettings::fogEndDistance = 30;
+  struct Case { float z; bool drawn; } cases[] = {{20, true}, {30.5f, true} /* its near face is inside */, {40, false}};
+  for (const Case& c : cases) {
+    auto* box = MakeBox({0, 0, c.z}, Unlit(Color::white()));
+    auto* counter = box->gameObject()->AddComponent<DrawCounter>();
+    Engine::Get().Frame(1.f / 60);
+    EXPECT_EQ(counter->calls, 1) << "z " << c.z;
+    EXPECT_EQ(RenderSystem::Get()->stats().fogCulled, c.drawn ? 0 : 1) << "z " << c.z;
+    EXPECT_EQ(RenderSystem::Get()->stats().visible, c.drawn ? 1 : 0) << "z " << c.z;
+    Destroy(box->gameObject());
+    Engine::Get().Frame(1.f / 60);
+  }
 }
 
 TEST_F(RenderTest, ScreenshotWritesAPng) {

@@ -11,10 +11,13 @@
 #include "engine/services/DesktopInstallations.h"
 #include "engine/services/DesktopRemoteConfig.h"
 #include "engine/services/MainThread.h"
+#include "engine/services/HttpGet.h"
 #include "tests/engine/services/LocalServer.h"
+#include "tests/engine/services/RawServer.h"
 
 using namespace eng::services;
 using testing_support::LocalServer;
+using testing_support::RawServer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -156,6 +159,110 @@ TEST_F(RemoteConfigTest, TooManyRequestsThrottlesUntilRetryAfterWithoutAskingAga
   Wait(again);
   EXPECT_TRUE(again.IsFaulted());
   EXPECT_EQ(rc.Info().LastFetchFailureReason, FetchFailureReason::Throttled);
+  EXPECT_EQ(server.hits.load(), 1);
+}
+
+// What a hostile server does, and what the log must then say: one deadline bounds the whole
+// exchange (headers dripped one byte at a time once held the fetch, and the game's exit, for
+// ever), and every failure names its real cause instead of "time-out".
+TEST_F(RemoteConfigTest, HostileServersEndInTimeWithTheirRealReason) {
+  using ms = std::chrono::milliseconds;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 30\r\n\r\n";
+  struct Case {
+    const char* name;
+    RawServer::Answer answer;
+    HttpResponse::Outcome outcome;
+    std::string reason;
+  } cases[] = {
+      {"headers dripped", [&](int fd, RawServer& s) { s.Trickle(fd, head, ms(20)); }, HttpResponse::TimedOut,
+       "time-out after 600 ms reading the headers"},
+      {"status line dripped", [&](int fd, RawServer& s) { s.Trickle(fd, head, ms(400)); }, HttpResponse::TimedOut,
+       "time-out after 600 ms waiting for the status line"},
+      {"body dripped",
+       [&](int fd, RawServer& s) {
+         s.Send(fd, head);
+         s.Trickle(fd, std::string(30, ' '), ms(150));
+       },
+       HttpResponse::TimedOut, "time-out after 600 ms reading the body"},
+      {"closed mid-body",
+       [&](int fd, RawServer& s) { s.Send(fd, head + "{\"ad_win\""); },
+       HttpResponse::Failed, "the server closed the connection after 9 of 30 body bytes"},
+      {"garbage status line", [](int fd, RawServer& s) { s.Send(fd, "SSH-2.0-OpenSSH_9.2\r\n\r\n"); },
+       HttpResponse::Failed, "bad status line \"SSH-2.0-OpenSSH_9.2\""},
+      {"10 MB header line",
+       [](int fd, RawServer& s) { s.Send(fd, "HTTP/1.1 200 OK\r\nX-Big: " + std::string(10u << 20, 'a')); },
+       HttpResponse::Failed, "header section over 16384 bytes"},
+      {"closed at once", [](int, RawServer&) {}, HttpResponse::Failed,
+       "the server closed the connection without an answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server(c.answer);
+    HttpRequest rq;
+    rq.url = server.url();
+    rq.timeout = ms(600);
+    const auto started = std::chrono::steady_clock::now();
+    HttpResponse r = HttpGet(rq);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, ms(900)) << "the deadline covers the whole exchange";
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.reason, c.reason);
+  }
+  // Nothing listening: the cause, at once.
+  HttpRequest rq;
+  {
+    RawServer gone([](int, RawServer&) {});
+    rq.url = gone.url();
+  }
+  HttpResponse r = HttpGet(rq);
+  EXPECT_EQ(r.outcome, HttpResponse::Failed);
+  EXPECT_NE(r.reason.find("cannot connect to 127.0.0.1:"), std::string::npos) << r.reason;
+  EXPECT_NE(r.reason.find("Connection refused"), std::string::npos) << r.reason;
+}
+
+TEST_F(RemoteConfigTest, ChunkedAnswerIsReadWhole) {
+  RawServer server([](int fd, RawServer& s) {
+    s.Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+               "e\r\n{\"native_ad\": \r\n9;ext=1\r\n\"banner\"}\r\n0\r\n\r\n");
+  });
+  DesktopRemoteConfig rc(Settings(server.url()));
+  auto fetch = rc.FetchAsync(std::chrono::seconds(0));
+  Wait(fetch);
+  EXPECT_FALSE(fetch.IsFaulted());
+  Wait(rc.ActivateAsync());
+  EXPECT_EQ(rc.GetValue("native_ad").StringValue(), "banner");
+}
+
+// Quitting never waits on the network: the client is destroyed with a fetch stuck in the headers
+// of a server that drips them, and goes at once.
+TEST_F(RemoteConfigTest, DestroyingTheClientCancelsTheFetchInFlight) {
+  RawServer server([](int fd, RawServer& s) { s.Trickle(fd, "HTTP/1.1 200 OK\r\n", std::chrono::milliseconds(2000)); });
+  RemoteConfigSettings st = Settings(server.url());
+  st.timeoutSeconds = 60.f;
+  auto rc = std::make_unique<DesktopRemoteConfig>(st);
+  auto fetch = rc->FetchAsync(std::chrono::seconds(0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(fetch.IsCompleted());
+  const auto started = std::chrono::steady_clock::now();
+  rc.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+}
+
+// Retry-After once held only for the run that got it: three starts a second apart made three
+// requests. The throttle's end is kept with the activated values.
+TEST_F(RemoteConfigTest, RetryAfterIsHonouredAcrossStarts) {
+  RawServer server([](int fd, RawServer& s) { s.Send(fd, "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 120\r\nContent-Length: 0\r\n\r\n"); });
+  for (int start = 0; start < 3; ++start) {
+    DesktopRemoteConfig rc(Settings(server.url()));
+    auto fetch = rc.FetchAsync(std::chrono::seconds(0));
+    Wait(fetch);
+    EXPECT_TRUE(fetch.IsFaulted());
+    EXPECT_EQ(rc.Info().LastFetchFailureReason, FetchFailureReason::Throttled);
+    const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(rc.Info().ThrottledEndTime -
+                                                                        std::chrono::system_clock::now()).count();
+    EXPECT_GE(ahead, 115);
+    EXPECT_LE(ahead, 121);
+  }
   EXPECT_EQ(server.hits.load(), 1);
 }
 

@@ -38,6 +38,9 @@ class OptionsTest : public FlowTest {
       t->onValueChanged.AddListener([this, i](const eng::Value&) { opt->Methoder(i); });
       toggles.push_back(t);
     }
+    level = Make("SoundLevel", panel)->AddComponent<eng::Slider>();
+    level->onValueChanged.AddListener([this](const eng::Value&) { opt->ChangeSoundLevel(); });
+    opt->soundLevel = level;
     opt->sens = slider;
     opt->quality = quality;
     opt->volume = volume;
@@ -46,12 +49,14 @@ class OptionsTest : public FlowTest {
   }
   void TearDown() override {
     eng::AudioListener::pause = false;
+    eng::AudioListener::volume = 1.f;
     FlowTest::TearDown();
   }
 
   eng::GameObject* panel;
   Options* opt;
   eng::Slider* slider;
+  eng::Slider* level;
   eng::Dropdown *quality, *volume, *vibration;
   std::vector<eng::Toggle*> toggles;
 };
@@ -148,6 +153,27 @@ TEST_F(OptionsTest, SensitivityIsStoredAsFloat) {
   panel->SetActive(true);
   slider->value = 0.8f;
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sens"), 0.8f);
+}
+
+// The loudness beside the sound switch: shown from its own key, stored as a float and applied to
+// the listener; absent or damaged it plays at full.
+TEST_F(OptionsTest, SoundLevelIsStoredUnderItsOwnKeyAndSetsTheListenerVolume) {
+  PlayerPrefs::SetFloat("SoundLevel", 0.4f);
+  panel->SetActive(true);
+  EXPECT_FLOAT_EQ(level->value, 0.4f);
+  level->value = 0.7f;
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("SoundLevel"), 0.7f);
+  EXPECT_FLOAT_EQ(eng::AudioListener::volume, 0.7f);
+  EXPECT_EQ(PlayerPrefs::GetInt("Vlm", -1), -1) << "the switch's key is left alone";
+  struct Case {
+    bool stored;
+    float value, read;
+  } cases[] = {{false, 0, 1.f}, {true, 5.f, 1.f}, {true, -2.f, 0.f}, {true, NAN, 1.f}, {true, 0.25f, 0.25f}};
+  for (const Case& c : cases) {
+    PlayerPrefs::DeleteKey("SoundLevel");
+    if (c.stored) PlayerPrefs::SetFloat("SoundLevel", c.value);
+    EXPECT_FLOAT_EQ(Options::StoredSoundLevel(), c.read) << c.value;
+  }
 }
 
 TEST_F(OptionsTest, SteeringTogglesAreExclusiveAndSwitchingOffKeepsTheMethod) {

@@ -147,6 +147,24 @@ TEST_F(LangTest, LineRequestIsAnsweredBeforeTheSendReturns) {
   EXPECT_TRUE(Has(Lines(), "The specified string does not exist: t99"));
 }
 
+TEST_F(LangTest, TheFileIsReadOncePerLanguage) {
+  MakeInfoText();
+  Frames(1);
+  info->SendMessage("LangThis", eng::Value("mud"));
+  // The file changes under the running level: lines of the same language keep the table read.
+  WriteFile(std::filesystem::path(eng::Resources::DataDir()) / "lang.xml",
+            "<lang><English><e name=\"mud\">Changed</e></English>"
+            "<German><e name=\"mud\">Schlamm voraus</e></German></lang>");
+  info->SendMessage("LangThis", eng::Value("mud"));
+  // Another language is read when first asked for.
+  lang->currentLang = "German";
+  info->SendMessage("LangThis", eng::Value("mud"));
+  ASSERT_EQ(spy->written.size(), 3u);
+  EXPECT_EQ(spy->written[0], "Mud ahead");
+  EXPECT_EQ(spy->written[1], "Mud ahead");
+  EXPECT_EQ(spy->written[2], "Schlamm voraus");
+}
+
 TEST_F(LangTest, BrokenResourceDropsEveryRequest) {
   const char* broken[] = {
       "<lang><English><e name=\"hello\">Hello</e></English>",              // not closed

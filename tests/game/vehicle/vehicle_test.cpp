@@ -30,6 +30,7 @@
 #include "engine/ui/Text.h"
 #include "game/ground/TRK_GroundMaterials.h"
 #include "game/ground/TRK_WheelCollider.h"
+#include "game/ground/TyreRoll.h"
 #include "game/vehicle/GearInfo.h"
 #include "game/vehicle/RPMCanvas.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
@@ -1117,6 +1118,60 @@ TEST_F(Vehicle, EnteringMudAtSpeedSlowsHardButBelievably) {
   EXPECT_LT(hardest, 0.6f) << "about 0.5 g at most";
   EXPECT_GT(speeds[size_t(second)], 35.f);
   EXPECT_LT(speeds[size_t(second)], speeds[0] - 5.f) << "the mud still slows it hard";
+}
+
+// Every ground row has its own rolling sound; on firm ground the truck's tyre source plays the
+// sound of the ground under it, louder with speed; in mud each wheel's own source squelches.
+TEST_F(Vehicle, EachGroundHasItsRollingSoundLouderWithSpeed) {
+  struct Case {
+    const char* ground;
+    const char* sound;
+  } cases[] = {{"Asphalt", "sounds/roll_asphalt"}, {"Dirt", "sounds/roll_gravel"}, {"Grass", "sounds/roll_grass"},
+               {"Mud", "sounds/roll_mud"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ground);
+    SetUp();
+    bool found = false;
+    for (const auto& row : TRK_GroundMaterials::Instance()->frictions)
+      if (row.groundMaterial && row.groundMaterial->name == c.ground) {
+        found = true;
+        ASSERT_TRUE(row.groundSound);
+        EXPECT_EQ(row.groundSound->name(), c.sound);
+      }
+    EXPECT_TRUE(found);
+
+    Ground({0, -1, 150}, Quat::Identity(), c.ground);
+    TRK_CarControllerV3* car = LoadLevelTruck("prefabs/Truck", {0, 1.3f, 0});
+    ASSERT_TRUE(car);
+    Seconds(1.5f);
+    auto* roll = car->GetComponent<TyreRoll>();
+    ASSERT_TRUE(roll && roll->source);
+    const float still = roll->source->volume;
+    car->GearKnob(3);
+    Input::InjectKey(Key::Up, true);
+    Seconds(1.f);
+    const float slow = roll->source->volume;
+    const float slowSpeed = car->speed;
+    Seconds(4.f);
+    Input::InjectKey(Key::Up, false);
+    std::printf("%s: %.1f km/h volume %.2f, %.1f km/h volume %.2f\n", c.ground, slowSpeed, slow, car->speed,
+                roll->source->volume);
+    if (std::string(c.ground) == "Mud") {
+      // The mud step plays the squelch through the wheels' own sources; the firm-ground roll is quiet.
+      auto* wheel = car->transform()->Find("Wheels/RL")->gameObject()->GetComponent<TRK_WheelCollider>();
+      ASSERT_TRUE(wheel->audioSource);
+      EXPECT_GT(wheel->audioSource->volume, 0.05f);
+      ASSERT_TRUE(wheel->audioSource->clip);
+      EXPECT_EQ(wheel->audioSource->clip->name(), c.sound);
+      EXPECT_LT(roll->source->volume, 0.05f);
+      continue;
+    }
+    EXPECT_LT(still, 0.05f) << "standing still is silent";
+    ASSERT_TRUE(roll->source->clip);
+    EXPECT_EQ(roll->source->clip->name(), c.sound);
+    EXPECT_GT(car->speed, slowSpeed + 10.f);
+    EXPECT_GT(roll->source->volume, slow + 0.1f) << "louder with speed";
+  }
 }
 
 }  // namespace

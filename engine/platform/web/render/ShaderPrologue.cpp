@@ -10,4 +10,6 @@ const char* Window::shaderPrologue() {
          "precision highp sampler2D;\n";
 }
 
+bool Window::glslEs() { return true; }
+
 }  // namespace eng

@@ -1,0 +1,266 @@
+// The one material of everything solid, and the unlit kinds that share its fog and colour space.
+// Variants (set by the renderer per shader): LIT (metallic-roughness shading; without it the
+// surface shows its own colour), KIND_BLEND2 ("Blend 2 Textures"), KIND_SNOW, KIND_TERRAIN,
+// KIND_UNLIT_COLOR, KIND_WATER; CUTOUT adds the alpha cut-out and the dithered fade. Only the CUTOUT programs
+// may drop fragments: a shader that can discard loses the early depth test, and most surfaces
+// do not need it.
+#include "common.glsl"
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in float vViewDepth;
+
+uniform vec4 uColor;          // base colour factor, sRGB, alpha = opacity
+uniform sampler2D uMainTex;   // base colour, sRGB
+uniform sampler2D uBlendTex;
+uniform float uBlend;
+uniform float uSnowAmount;
+uniform vec4 uSnowColor;
+uniform float uCutoff;        // > 0: cut-out, fragments with less alpha are dropped
+uniform int uFadeDither;      // 1: opaque surface fading out by its colour alpha (screen-door)
+uniform float uTime;          // seconds, moves the water's ripples
+out vec4 fragColor;
+
+#if defined(LIT)
+uniform float uMetallic;
+uniform float uRoughness;
+uniform sampler2D uBumpMap;       // tangent-space normal map, linear
+uniform float uBumpScale;
+uniform int uHasBumpMap;
+uniform sampler2D uMetalRoughMap; // G roughness, B metallic (as glTF packs them), linear
+uniform sampler2D uOcclusionMap;  // R: ambient occlusion, linear
+uniform sampler2D uEmissionMap;   // sRGB
+uniform vec3 uEmissionColor;      // linear
+uniform vec3 uLightDir;           // direction the sunlight travels
+uniform vec3 uLightColor;         // linear
+uniform vec3 uAmbientSky;         // linear light from straight above
+uniform vec3 uAmbientGround;      // linear light bounced up from the ground
+uniform int uSpecular;
+uniform float uWetness;           // 0 dry .. 1 soaked by rain
+
+// ---- sun shadows: up to three cascades side by side in one depth map ------------------------
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowMat[3];       // world to one cascade's [0,1] square and depth
+uniform vec3 uCascadeEnd;         // view depth where each cascade stops (m)
+uniform vec3 uShadowNormalOffset; // receiver push along its normal per cascade (m), against acne
+uniform int uCascadeCount;        // 0: no shadows
+uniform float uShadowTexel;       // one texel of a cascade square, in square units
+
+float ShadowTap(vec2 uv, float depth, int cascade) {
+  float n = float(uCascadeCount);
+  return texture(uShadowMap, vec3((uv.x + float(cascade)) / n, uv.y, depth));
+}
+
+float SunShadow(vec3 worldPos, vec3 n) {
+  if (uCascadeCount == 0) return 1.0;
+  int c = 0;
+  if (vViewDepth > uCascadeEnd.x) c = 1;
+  if (vViewDepth > uCascadeEnd.y) c = 2;
+  if (c >= uCascadeCount) return 1.0;
+  float offset = c == 0 ? uShadowNormalOffset.x : (c == 1 ? uShadowNormalOffset.y : uShadowNormalOffset.z);
+  vec3 p = (uShadowMat[c] * vec4(worldPos + n * offset, 1.0)).xyz;
+  // Keep the filter's taps inside this cascade's square.
+  float margin = 2.0 * uShadowTexel;
+  if (p.x < margin || p.y < margin || p.x > 1.0 - margin || p.y > 1.0 - margin || p.z > 1.0) return 1.0;
+  // Four taps half a texel apart, each a hardware 2x2 compare: a 3x3 texel footprint with
+  // smooth, stair-free edges for the price of four lookups.
+  float h = 0.5 * uShadowTexel;
+  float s = 0.25 * (ShadowTap(p.xy + vec2(-h, -h), p.z, c) + ShadowTap(p.xy + vec2(h, -h), p.z, c) +
+                    ShadowTap(p.xy + vec2(-h, h), p.z, c) + ShadowTap(p.xy + vec2(h, h), p.z, c));
+  // The last cascade fades out before its end, so the shadow's edge does not sweep along.
+  float end = c == 0 ? uCascadeEnd.x : (c == 1 ? uCascadeEnd.y : uCascadeEnd.z);
+  if (c == uCascadeCount - 1) s = mix(s, 1.0, smoothstep(end * 0.8, end, vViewDepth));
+  return s;
+}
+
+// Tangent frame from screen derivatives, so meshes need no tangents for their normal maps.
+mat3 CotangentFrame(vec3 n, vec3 p, vec2 uv) {
+  vec3 dp1 = dFdx(p), dp2 = dFdy(p);
+  vec2 duv1 = dFdx(uv), duv2 = dFdy(uv);
+  vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+  vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+  vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+  float m = max(dot(t, t), dot(b, b));
+  if (m < 1e-20) return mat3(vec3(1.0, 0.0, 0.0), vec3(0.0, 0.0, 1.0), n);
+  float inv = inversesqrt(m);
+  return mat3(t * inv, b * inv, n);
+}
+
+float DistributionGgx(float nh, float a) {
+  float a2 = a * a;
+  float f = (nh * a2 - nh) * nh + 1.0;
+  return a2 / (PI * f * f);
+}
+float VisibilitySmithGgx(float nv, float nl, float a) {
+  float a2 = a * a;
+  float gv = nl * sqrt(nv * nv * (1.0 - a2) + a2);
+  float gl = nv * sqrt(nl * nl * (1.0 - a2) + a2);
+  return 0.5 / max(gv + gl, 1e-5);
+}
+vec3 FresnelSchlick(float vh, vec3 f0) { return f0 + (1.0 - f0) * pow(1.0 - vh, 5.0); }
+// Split-sum reflectance of a rough surface lit from every side, as a closed-form fit (Karis),
+// for the sky's light reflected without an environment map.
+vec3 EnvironmentBrdf(vec3 f0, float roughness, float nv) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = roughness * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * nv)) * r.x + r.y;
+  vec2 ab = vec2(-1.04, 1.04) * a004 + r.zw;
+  return f0 * ab.x + ab.y;
+}
+vec3 Hemisphere(float up) { return mix(uAmbientGround, uAmbientSky, up * 0.5 + 0.5); }
+
+#if defined(KIND_TERRAIN)
+uniform sampler2D uControl;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec2 uTiling[4];
+uniform int uLayerCount;
+uniform sampler2D uRockTex;  // steep slopes, projected from the side they face
+
+float Brightness(vec4 c) { return dot(c.rgb, vec3(0.3, 0.55, 0.15)); }
+#endif
+#endif
+
+// 4x4 ordered dither threshold in (0, 1).
+float Bayer4(vec2 frag) {
+  ivec2 p = ivec2(mod(frag, 4.0));
+  int i = p.x + p.y * 4;
+  const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  return (m[i] + 0.5) / 16.0;
+}
+
+void main() {
+  vec4 base;
+#if defined(LIT) && defined(KIND_TERRAIN)
+  vec4 w = texture(uControl, vUV);
+  vec2 p = vWorldPos.xz;
+  vec4 t0 = texture(uLayer0, p / uTiling[0]);
+  vec4 t1 = uLayerCount > 1 ? texture(uLayer1, p / uTiling[1]) : t0;
+  vec4 t2 = uLayerCount > 2 ? texture(uLayer2, p / uTiling[2]) : t0;
+  vec4 t3 = uLayerCount > 3 ? texture(uLayer3, p / uTiling[3]) : t0;
+  vec4 present = vec4(1.0, uLayerCount > 1 ? 1.0 : 0.0, uLayerCount > 2 ? 1.0 : 0.0, uLayerCount > 3 ? 1.0 : 0.0);
+  w *= present;
+  // Height-aware transitions: a layer's bright texels stand proud, so where two layers meet the
+  // gravel shows through the grass's gaps instead of the two fading evenly into a smear.
+  vec4 h = w + 0.5 * vec4(Brightness(t0), Brightness(t1), Brightness(t2), Brightness(t3));
+  h *= step(0.001, w);
+  float top = max(max(h.x, h.y), max(h.z, h.w)) - 0.18;
+  vec4 b = max(h - top, 0.0);
+  float sum = dot(b, vec4(1.0));
+  base = sum > 1e-4 ? (t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w) / sum : t0;
+  // Macro variation over tens of metres, so the tiling does not show from the driver's seat.
+  float macro = Noise(p / 23.0) * 0.6 + Noise(p / 7.0) * 0.4;
+  base.rgb *= 0.82 + 0.36 * macro;
+  // Rock on the steep slopes and the ravine's walls, mapped from the three axes.
+  vec3 gn = normalize(vNormal);
+  float rockW = 1.0 - smoothstep(0.62, 0.8, gn.y);
+  if (rockW > 0.0) {
+    vec3 an = abs(gn);
+    an /= an.x + an.y + an.z;
+    vec4 rock = texture(uRockTex, vWorldPos.zy / 5.0) * an.x + texture(uRockTex, vWorldPos.xz / 5.0) * an.y +
+                texture(uRockTex, vWorldPos.xy / 5.0) * an.z;
+    base = mix(base, rock, rockW);
+  }
+  base *= uColor;
+#elif defined(KIND_BLEND2)
+  base = mix(texture(uMainTex, vUV), texture(uBlendTex, vUV), clamp(uBlend, 0.0, 1.0)) * uColor;
+#elif defined(KIND_UNLIT_COLOR)
+  base = uColor;
+#else
+  base = texture(uMainTex, vUV) * uColor;
+#endif
+  base *= vColor;
+#if defined(CUTOUT)
+  if (uCutoff > 0.0 && base.a < uCutoff) discard;
+  if (uFadeDither == 1 && uColor.a * vColor.a < Bayer4(gl_FragCoord.xy)) discard;
+#endif
+
+#if defined(LIT)
+  vec3 albedo = SrgbToLinear(base.rgb);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 geomN = n;
+  if (uHasBumpMap == 1) {
+    vec3 t = texture(uBumpMap, vUV).xyz * 2.0 - 1.0;
+    t.xy *= uBumpScale;
+    n = normalize(CotangentFrame(n, vWorldPos, vUV) * t);
+  }
+  vec4 mr = texture(uMetalRoughMap, vUV);
+  float metallic = clamp(uMetallic * mr.b, 0.0, 1.0);
+  float roughness = clamp(uRoughness * mr.g, 0.04, 1.0);
+  float occlusion = texture(uOcclusionMap, vUV).r;
+#if defined(KIND_SNOW)
+  // 0 = bare, 20 = covered: upward faces take snow first, steep faces last.
+  float cover = clamp(uSnowAmount / 20.0, 0.0, 1.0);
+  float edge = 1.0 - 1.6 * cover;
+  float snow = cover > 0.0 ? smoothstep(edge - 0.15, edge + 0.15, n.y) * uSnowColor.a : 0.0;
+  albedo = mix(albedo, SrgbToLinear(uSnowColor.rgb), snow);
+  roughness = mix(roughness, 0.55, snow);
+  metallic = mix(metallic, 0.0, snow);
+#endif
+#if defined(KIND_WATER)
+  // Ripples: three wave trains crossing at angles, their slopes bending the flat normal.
+  vec2 q = vWorldPos.xz;
+  float t = uTime;
+  vec2 d1 = vec2(0.8, 0.6), d2 = vec2(-0.5, 0.85), d3 = vec2(0.2, -0.98);
+  vec2 slope = d1 * cos(dot(q, d1) * 2.1 + t * 1.7) * 0.05 + d2 * cos(dot(q, d2) * 3.3 + t * 2.3) * 0.035 +
+               d3 * cos(dot(q, d3) * 5.9 + t * 3.1) * 0.02;
+  slope += (vec2(Noise(q * 1.7 + t * 0.4), Noise(q.yx * 1.9 - t * 0.5)) - 0.5) * 0.08;
+  n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  if (!gl_FrontFacing) n = -n;
+  roughness = 0.06;
+  metallic = 0.0;
+#endif
+  // Rain darkens what faces the sky and makes it glossy.
+  float wet = uWetness * clamp(geomN.y * 1.6 - 0.4, 0.0, 1.0);
+  albedo *= mix(1.0, 0.55, wet);
+  roughness = mix(roughness, 0.18, wet);
+  vec3 v = normalize(uCameraPos - vWorldPos);
+  vec3 l = -uLightDir;
+  float nl = max(dot(n, l), 0.0);
+  float nv = max(dot(n, v), 1e-4);
+  vec3 f0 = mix(vec3(0.04), albedo, metallic);
+  vec3 diffuseColor = albedo * (1.0 - metallic);
+  float shadow = dot(geomN, l) > 0.0 ? SunShadow(vWorldPos, geomN) : 0.0;
+
+  // The sun: Lambert diffuse and GGX specular, scaled so a white matte face square to the sun
+  // shows the sun's colour.
+  vec3 direct = diffuseColor * nl;
+  vec3 sunSpecular = vec3(0.0);
+  if (uSpecular == 1 && nl > 0.0) {
+    vec3 h = normalize(l + v);
+    float nh = max(dot(n, h), 0.0), vh = max(dot(v, h), 0.0);
+    float a = roughness * roughness;
+    vec3 spec = DistributionGgx(nh, a) * VisibilitySmithGgx(nv, nl, a) * FresnelSchlick(vh, f0);
+    sunSpecular = spec * PI * nl;
+    direct += sunSpecular;
+  }
+  vec3 color = direct * uLightColor * shadow;
+  // The sky and the ground light everything a little, from above more than from below.
+  color += diffuseColor * Hemisphere(n.y) * occlusion;
+  vec3 r = reflect(-v, n);
+  color += EnvironmentBrdf(f0, roughness, nv) * Hemisphere(r.y) * occlusion * (uSpecular == 1 ? 1.0 : 0.5);
+  color += SrgbToLinear(texture(uEmissionMap, vUV).rgb) * uEmissionColor;
+  float alpha = base.a;
+#if defined(KIND_WATER)
+  // The sky mirrored at grazing angles, the water's own colour looking down into it.
+  float fresnel = 0.02 + 0.98 * pow(1.0 - nv, 5.0);
+  vec3 sky = SkyHaze(reflect(-v, n));
+  vec3 body = diffuseColor * (Hemisphere(1.0) * 0.8 + uLightColor * 0.25 * shadow);
+  color = mix(body, sky, fresnel) + sunSpecular * uLightColor * shadow;
+  alpha = mix(base.a, 1.0, fresnel);
+#endif
+  color = ApplyFog(color, vViewDepth, vWorldPos);
+  fragColor = vec4(ToDisplay(color), alpha);
+#else
+  // Unlit colours are shown as set: only the fog goes through the tone curve, so an unlit sign or
+  // smoke puff still fades into the same sky as the lit ground behind it.
+  float f = uFogMode == 0 ? 1.0 : FogFactor(vViewDepth, vWorldPos);
+  vec3 fogDisplay = ToDisplay(SkyHaze(normalize(vWorldPos - uCameraPos)));
+  fragColor = vec4(mix(fogDisplay, base.rgb, f), base.a);
+#endif
+}
