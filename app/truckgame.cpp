@@ -10,11 +10,12 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "app/cli/CommandLine.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -223,40 +224,44 @@ int main(int argc, char** argv) {
   flow::ShowStoreNoticeIfNotSaving();  // a start in a level skips the boot scene that shows it
 
   using Clock = std::chrono::steady_clock;
-  const auto frameLength = std::chrono::microseconds(16667);  // 60 Hz
-  auto last = Clock::now();
   const bool fixedStep = !opt.screenshot.empty() || opt.headless;
-  for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
-    if (windowed && !eng::Window::PumpEvents()) break;
-    auto now = Clock::now();
-    float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
+  // The frame state lives in the closure: in the browser main returns before the first frame.
+  struct FrameState {
+    int frame = 0;
+    Clock::time_point last = Clock::now();
+    int exitCode = 0;
+  };
+  auto state = std::make_shared<FrameState>();
+  eng::FrameLoop::Run([opt, windowed, fixedStep, state, taps, &engine]() -> bool {
+    FrameState& st = *state;
+    if (opt.frames >= 0 && st.frame >= opt.frames) return false;
+    if (windowed && !eng::Window::PumpEvents()) return false;
+    const auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - st.last).count();
+    st.last = now;
     // Tool runs step exactly 1/60 s per frame so they repeat; after a pause (minimised window)
     // the engine's own cap on a long frame keeps the game from jumping ahead.
-    if (fixedStep || frame == 0) dt = 1.f / 60.f;
+    if (fixedStep || st.frame == 0) dt = 1.f / 60.f;
     for (const KeyTap& t : taps) {
-      if (t.frame == frame) eng::Input::InjectKey(t.key, true);
-      if (t.frame + 1 == frame) eng::Input::InjectKey(t.key, false);
+      if (t.frame == st.frame) eng::Input::InjectKey(t.key, true);
+      if (t.frame + 1 == st.frame) eng::Input::InjectKey(t.key, false);
     }
     // A screenshot run draws its last frames only (the scene's drawing does not change the game):
     // a shot a minute into a level then takes seconds with a software rasteriser, not minutes.
-    if (!opt.screenshot.empty()) eng::RenderSystem::Get()->drawScene = frame + kShotDrawnFrames >= opt.frames;
+    if (!opt.screenshot.empty()) eng::RenderSystem::Get()->drawScene = st.frame + kShotDrawnFrames >= opt.frames;
     engine.Frame(dt);
-    if (!windowed) continue;
-    if (!opt.screenshot.empty() && frame + 1 == opt.frames) {
-      bool ok = eng::Window::SaveScreenshotPNG(opt.screenshot);
-      eng::systems::ShutdownAll();
-      eng::Window::Close();
-      return ok ? 0 : 5;
+    ++st.frame;
+    if (!windowed) return true;
+    if (!opt.screenshot.empty() && st.frame == opt.frames) {
+      st.exitCode = eng::Window::SaveScreenshotPNG(opt.screenshot) ? 0 : 5;
+      return false;
     }
     eng::Window::Swap();
-    // Vsync usually paces us; without it (or when the driver ignores it) sleep out the frame.
-    if (!fixedStep) {
-      auto spent = Clock::now() - now;
-      if (spent < frameLength - std::chrono::milliseconds(1)) std::this_thread::sleep_for(frameLength - spent);
-    }
-  }
+    return true;
+  }, !fixedStep);
+  // In the browser the frames have not run yet; the window stays with the page.
+  if (eng::FrameLoop::returnsEarly()) return 0;
   eng::systems::ShutdownAll();
   eng::Window::Close();
-  return 0;
+  return state->exitCode;
 }

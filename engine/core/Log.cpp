@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/core/FloatChars.h"
+
 namespace eng {
 namespace {
 struct LogState {
@@ -29,12 +31,12 @@ std::string ToString(bool v) { return v ? "True" : "False"; }
 
 std::string ToString(float v) {
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  auto r = FloatToChars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 std::string ToString(double v) {
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  auto r = FloatToChars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 

@@ -50,6 +50,10 @@ inline bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
 
+  // Real constructors: see Vec2.
+  constexpr Rect() = default;
+  constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
+
   static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax) {
     return {xmin, ymin, xmax - xmin, ymax - ymin};
   }

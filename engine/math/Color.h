@@ -9,6 +9,10 @@ namespace eng {
 struct Color {
   float r = 0, g = 0, b = 0, a = 1;
 
+  // Real constructors: see Vec2. A missing alpha is opaque.
+  constexpr Color() = default;
+  constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
+
   static constexpr Color white() { return {1, 1, 1, 1}; }
   static constexpr Color black() { return {0, 0, 0, 1}; }
   static constexpr Color red() { return {1, 0, 0, 1}; }

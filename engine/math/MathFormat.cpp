@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/core/FloatChars.h"
 #include "engine/math/Math.h"
 
 namespace eng {
@@ -10,7 +11,7 @@ namespace {
 
 void Put(std::string& s, float v) {
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  auto r = FloatToChars(buf, buf + sizeof buf, v);
   s.append(buf, r.ptr);
 }
 std::string List(std::initializer_list<float> vs) {

@@ -14,6 +14,10 @@ namespace eng {
 struct Quat {
   float x = 0, y = 0, z = 0, w = 1;
 
+  // Real constructors: see Vec2.
+  constexpr Quat() = default;
+  constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+
   static constexpr Quat Identity() { return {0, 0, 0, 1}; }
 
   // Rotation by z degrees about Z, then x about X, then y about Y.

@@ -10,6 +10,11 @@ namespace eng {
 struct Vec2 {
   float x = 0, y = 0;
 
+  // Real constructors (not aggregate initialisation) so Vec2(x, y) also builds with compilers
+  // that lack C++20's parenthesised aggregate initialisation (the browser build's clang 14).
+  constexpr Vec2() = default;
+  constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+
   static constexpr Vec2 zero() { return {0, 0}; }
   static constexpr Vec2 one() { return {1, 1}; }
   static constexpr Vec2 up() { return {0, 1}; }

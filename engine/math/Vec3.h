@@ -12,6 +12,10 @@ namespace eng {
 struct Vec3 {
   float x = 0, y = 0, z = 0;
 
+  // Real constructors: see Vec2. A missing z is 0.
+  constexpr Vec3() = default;
+  constexpr Vec3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
+
   static constexpr Vec3 zero() { return {0, 0, 0}; }
   static constexpr Vec3 one() { return {1, 1, 1}; }
   static constexpr Vec3 up() { return {0, 1, 0}; }

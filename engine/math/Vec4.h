@@ -12,6 +12,10 @@ namespace eng {
 struct Vec4 {
   float x = 0, y = 0, z = 0, w = 0;
 
+  // Real constructors: see Vec2.
+  constexpr Vec4() = default;
+  constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+
   static constexpr Vec4 zero() { return {0, 0, 0, 0}; }
   static constexpr Vec4 one() { return {1, 1, 1, 1}; }
   static constexpr Vec4 FromVec3(Vec3 v, float w = 0.0f) { return {v.x, v.y, v.z, w}; }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +22,18 @@
 
 namespace eng {
 namespace {
+
+// A float's bit pattern and back (std::bit_cast, which the browser build's libc++ lacks).
+uint32_t BitsOfFloat(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+float FloatOfBits(uint32_t u) {
+  float f = 0;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
 
 namespace fs = std::filesystem;
 
@@ -577,7 +590,7 @@ float PrefStore::GetFloat(const std::string& key, float defaultValue) {
   Entry e;
   if (!Fetch(key, e) || e.kind != kKindFloat) return defaultValue;
   const bool haveBits = e.ivalType == SQLITE_INTEGER;
-  const float fromBits = std::bit_cast<float>(static_cast<uint32_t>(e.ival));
+  const float fromBits = FloatOfBits(static_cast<uint32_t>(e.ival));
   if (e.fvalType == SQLITE_NULL)  // how SQLite keeps a NaN
     return haveBits && std::isnan(fromBits) ? fromBits : defaultValue;
   if (e.fvalType != SQLITE_FLOAT && e.fvalType != SQLITE_INTEGER) return defaultValue;
@@ -644,7 +657,7 @@ void PrefStore::SetInt(const std::string& key, int value) {
 
 void PrefStore::SetFloat(const std::string& key, float value) {
   if (!WriteAllowed("writing", key)) return;
-  sqlite3_bind_int64(stmts_[kSetFloat], 2, std::bit_cast<uint32_t>(value));
+  sqlite3_bind_int64(stmts_[kSetFloat], 2, BitsOfFloat(value));
   sqlite3_bind_double(stmts_[kSetFloat], 3, value);
   RunWrite(kSetFloat, "writing", &key);
 }

@@ -152,7 +152,7 @@ int g_shadowSize = 0, g_shadowCascades = 0;
 
 GLuint Compile(GLenum type, const std::string& file, const std::string& defines, const std::string& what) {
   std::string error;
-  std::string src = shader_source::Assemble(file, GlslDialect::Desktop330, defines, error);
+  std::string src = shader_source::Assemble(file, Window::glslEs() ? GlslDialect::Es300 : GlslDialect::Desktop330, defines, error);
   if (src.empty()) {
     Debug::LogError("renderer: shader \"", what, "\": ", error);
     return 0;

@@ -13,6 +13,11 @@
 namespace eng {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+constexpr bool kBrowser = true;
+#else
+constexpr bool kBrowser = false;
+#endif
 SDL_Window* g_window = nullptr;
 SDL_GLContext g_context = nullptr;
 uint32_t g_generation = 0;
@@ -74,9 +79,16 @@ bool Window::Open(int w, int h, const std::string& title, bool visible) {
     Debug::LogError("window: no display available (SDL: ", SDL_GetError(), ")");
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // In the browser: WebGL 2, which SDL asks for as OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -132,8 +144,9 @@ bool Window::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e))
     if (!Handle(e)) return false;
-  // Minimised or in the background: the game stands still until the window comes back.
-  while (g_paused) {
+  // Minimised or in the background: the game stands still until the window comes back. A browser
+  // tab must never block (it stops calling our frames by itself while hidden).
+  while (g_paused && !kBrowser) {
     if (!SDL_WaitEvent(&e)) break;
     if (!Handle(e)) return false;
   }

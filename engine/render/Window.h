@@ -39,6 +39,12 @@ class Window {
   static bool SaveScreenshotPNG(const std::string& path);
   // Bumped every time a GL context is created: GPU objects made in an older context are stale.
   static uint32_t contextGeneration();
+  // The first lines of every shader for this platform's GL: "#version 330 core" on the desktop,
+  // GLSL ES 3.00 with its precision defaults in the browser (WebGL 2). Shader bodies are written
+  // to be valid in both.
+  static const char* shaderPrologue();
+  // True where the context speaks GLSL ES 3.00 (the browser), for the shader assembler's dialect.
+  static bool glslEs();
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "engine/core/FloatChars.h"
 #include "engine/services/DesktopRemoteConfig.h"
 
 namespace eng::services {
@@ -32,8 +33,7 @@ long long ConfigValue::LongValue() const {
 
 double ConfigValue::DoubleValue() const {
   double v = 0;
-  auto r = std::from_chars(text_.data(), text_.data() + text_.size(), v);
-  return (r.ec == std::errc() && r.ptr == text_.data() + text_.size()) ? v : 0;
+  return ParseDoubleExact(text_, v) ? v : 0;
 }
 
 RemoteConfig& RemoteConfig::DefaultInstance() {

@@ -21,8 +21,7 @@
 namespace eng {
 
 namespace {
-const char* kVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aCol;
 uniform mat4 uMvp;
@@ -34,8 +33,7 @@ void main() {
   gl_Position = uMvp * vec4(aPos, 1.0);
 }
 )";
-const char* kFs = R"(#version 330 core
-in vec2 vUv;
+const char* kFs = R"(in vec2 vUv;
 in vec4 vCol;
 uniform sampler2D uTex;
 out vec4 fragColor;
@@ -44,7 +42,8 @@ void main() { fragColor = texture(uTex, vUv) * vCol; }
 
 unsigned Compile(GLenum kind, const char* src) {
   unsigned s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[2] = {Window::shaderPrologue(), src};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   int ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
