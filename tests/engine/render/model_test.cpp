@@ -173,4 +173,55 @@ TEST_F(ModelTest, SceneObjectPlacesTheWholeModel) {
   EXPECT_NE(errors[0].find("models/none"), std::string::npos) << errors[0];
 }
 
+// Levels of detail from a node's extras (docs/ENGINE.md): the list as read, the placed model
+// leaving the coarser levels out, and lists that cannot be followed refused with the reason.
+TEST_F(ModelTest, LevelsOfDetailFromTheNodeExtras) {
+  const std::string quad = Read(dir / "models/quad.gltf");
+  auto withRootExtras = [&](const std::string& extras) {
+    std::string text = quad;
+    const std::string at = "\"name\": \"Root\",";
+    text.replace(text.find(at), at.size(), at + " \"extras\": " + extras + ",");
+    return text;
+  };
+  std::string error;
+  auto m = res::ReadModel(withRootExtras(R"({"lods": [{"node": "Quad", "from": 30}, {"node": "", "from": 70}]})"),
+                          "models/lod.gltf", error);
+  ASSERT_NE(m, nullptr) << error;
+  ASSERT_EQ(m->nodes[0].lods.size(), 2u);
+  EXPECT_EQ(m->nodes[0].lods[0].node, 1);
+  EXPECT_FLOAT_EQ(m->nodes[0].lods[0].from, 30.f);
+  EXPECT_EQ(m->nodes[0].lods[1].node, -1);
+  EXPECT_EQ(m->nodes[1].lodOf, 0);
+  EXPECT_EQ(m->nodes[0].lodOf, -1);
+
+  fs::path file = dir / "models/lod.gltf";
+  std::ofstream(file) << withRootExtras(R"({"lods": [{"node": "Quad", "from": 30}]})");
+  std::vector<std::string> errors;
+  auto scene = res::BuildSceneFromText(R"({"name": "T", "objects": [{"name": "Thing", "model": "models/lod"}]})",
+                                       "t.json", errors);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_NE(scene->roots()[0]->transform()->Find("Root"), nullptr);
+  EXPECT_EQ(scene->roots()[0]->transform()->Find("Root/Quad"), nullptr);
+
+  struct Case {
+    const char* extras;
+    const char* reason;
+  } bad[] = {
+      {R"({"lods": {"node": "Quad"}})", "extras.lods is not a list"},
+      {R"({"lods": [{"node": "Nope", "from": 30}]})", "no node named 'Nope'"},
+      {R"({"lods": [{"node": "Quad"}]})", "needs a node name and a distance"},
+      {R"({"lods": [{"node": "Quad", "from": 30}, {"node": "", "from": 20}]})", "is not past the one before"},
+      {R"({"lods": [{"node": "Quad", "from": -1}]})", "is not past the one before"},
+      {R"({"lods": [{"node": "Root", "from": 5}]})", "the node itself"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.extras);
+    error.clear();
+    EXPECT_EQ(res::ReadModel(withRootExtras(c.extras), "models/lod.gltf", error), nullptr);
+    EXPECT_NE(error.find("node 0: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
 }  // namespace
