@@ -23,6 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import textures as T  # noqa: E402
 from gltf import Gltf  # noqa: E402
 import impostor  # noqa: E402
+import props  # noqa: E402
 from shapes import (Shape, blob, cylinder, lathe, merge, quad, rounded_box, tube_between,  # noqa: E402
                     value_noise3)
 
@@ -558,7 +559,8 @@ def make_textures():
             "tyre_normal": T.normal_from_height(tread_height, 3.0), "glass": T.glass(), "planks": T.planks(),
             "fabric": T.fabric(), "bark_spruce": T.bark(kind="spruce"), "bark_birch": T.bark(kind="birch"),
             "bark_broadleaf": T.bark(kind="broadleaf"), "needles": T.needles(), "leaves": T.leaf_atlas(),
-            "rock": T.rock(), "log": T.log_atlas()}
+            "rock": T.rock(), "log": T.log_atlas(), "wood": T.wood(), "boards": T.boards(),
+            "corrugated": T.corrugated(), "concrete": T.concrete(), "feathers": T.feathers()}
 
 
 def main():
@@ -571,6 +573,7 @@ def main():
            ("Broadleaf", tree(Gltf(), "Broadleaf", broadleaf, "bark_broadleaf", textures)),
            ("Log", logs(Gltf())), ("Trailer", trailer(Gltf())),
            ("Fesk", figure(Gltf(), "Fesk")), ("Kivro", figure(Gltf(), "Kivro"))] + [("Rock%d" % k, rock(Gltf(), k)) for k in range(1, 5)]
+    out += [(name, make(Gltf())) for name, make in props.MODELS]
     for name, img in textures.items():
         T.write(TEX / (name + ".png"), img)
     for name, g in out:
