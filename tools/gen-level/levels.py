@@ -490,9 +490,10 @@ def level_parts(hook, *args):
 
 
 def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=33, seed=7, truck_prefabs=None,
-                ambient=(0.45, 0.47, 0.5), sun=1.1):
+                ambient=(0.45, 0.47, 0.5), sun=1.1, birds=True):
     """Level `level_no` (build index level_no + 1) on level 1's blocks. `truck_prefabs` maps a stage
-    index to the prefab its truck is made from (default: prefabs/Truck)."""
+    index to the prefab its truck is made from (default: prefabs/Truck). `birds`: the forest's
+    birds sing (not in storms and snow)."""
     saved = {k: getattr(g1, k) for k in ("STAGES", "height_at", "parts")}
     g1.STAGES = stages
     g1.height_at = height_with_rivers
@@ -528,7 +529,7 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
             obj("Audier", [comp("SoundPlayer", Woods=[g1.S("impact_wood")], Stones=[g1.S("impact_stone")]),
                            comp("AudioSource", playOnAwake=False, spatialBlend=0)]),
             obj("level%d_complete" % level_no, [comp("LevelKeyChanger")]),
-        ] + g1.parts("level_objects")
+        ] + [o for o in g1.parts("level_objects") if birds or o.get("name") != "Birds"]
         scene = {"name": name,
                  "settings": {"fog": {"enabled": True, "color": list(fog), "start": 12, "end": fog_end, "mode": "linear"},
                               "ambient": list(ambient)},
