@@ -224,4 +224,44 @@ TEST_F(ModelTest, LevelsOfDetailFromTheNodeExtras) {
   }
 }
 
+// The game's own trees (tools/gen-models): each level of detail is coarser than the one before,
+// the impostor is a handful of cards, and past it the trunk draws nothing.
+TEST(ModelData, TreesGetCoarserWithDistance) {
+  Resources::SetDataDir("data");
+  res::ClearModelCache();
+  auto triangles = [](const res::ModelFile& m, int node) {
+    size_t n = 0;
+    if (node >= 0 && m.nodes[static_cast<size_t>(node)].mesh >= 0)
+      for (const auto& p : m.meshes[static_cast<size_t>(m.nodes[static_cast<size_t>(node)].mesh)].primitives)
+        n += p.indices.size() / 3;
+    return n;
+  };
+  for (const char* kind : {"models/Spruce", "models/Birch", "models/Broadleaf"}) {
+    SCOPED_TRACE(kind);
+    std::string error;
+    auto m = res::LoadModel(kind, error);
+    ASSERT_NE(m, nullptr) << error;
+    const res::ModelNode& crown = m->nodes[static_cast<size_t>(m->FindNode("Crown"))];
+    const res::ModelNode& trunk = m->nodes[static_cast<size_t>(m->FindNode("Trunk"))];
+    ASSERT_EQ(crown.lods.size(), 2u);
+    ASSERT_EQ(trunk.lods.size(), 2u);
+    size_t last = triangles(*m, m->FindNode("Crown"));
+    for (const auto& lod : crown.lods) {
+      ASSERT_GE(lod.node, 0);
+      EXPECT_LT(triangles(*m, lod.node), last) << m->nodes[static_cast<size_t>(lod.node)].name;
+      last = triangles(*m, lod.node);
+    }
+    EXPECT_LE(last, 16u);  // the impostor
+    EXPECT_EQ(m->nodes[static_cast<size_t>(crown.lods[1].node)].name, "Crown_Impostor");
+    EXPECT_LT(triangles(*m, trunk.lods[0].node), triangles(*m, m->FindNode("Trunk")));
+    EXPECT_EQ(trunk.lods[1].node, -1);
+    EXPECT_FLOAT_EQ(trunk.lods[1].from, crown.lods[1].from);  // the picture takes over both at once
+    const auto& mat = m->materials[static_cast<size_t>(
+        m->meshes[static_cast<size_t>(m->nodes[static_cast<size_t>(crown.lods[1].node)].mesh)].primitives[0].material)];
+    EXPECT_EQ(mat.alphaMode, res::AlphaMode::Mask);
+    EXPECT_NE(mat.baseColorTexture.find("impostor_"), std::string::npos) << mat.baseColorTexture;
+  }
+  res::ClearModelCache();
+}
+
 }  // namespace
