@@ -31,7 +31,7 @@
 #include "game/flow/StoreKeys.h"
 #include "game/flow/StoreNotice.h"
 #include "game/flow/LevelTable.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_Camera.h"
 #include "game/vehicle/TRK_Chassis.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 

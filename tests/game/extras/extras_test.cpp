@@ -21,7 +21,7 @@
 #include "game/extras/SoundPlayer.h"
 #include "game/extras/UIFan.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 using namespace eng;
 using extrastest::ExtrasTest;
