@@ -16,12 +16,13 @@
 #include "engine/core/Routine.h"
 #include "engine/ui/Text.h"
 #include "game/ads/CallAndShowInterstitial.h"
+#include "game/vehicle/RPMCanvas.h"
 
 namespace eng {
 class Texture;
 }
 
-class GameEngine : public eng::Component, public AdGateStage {
+class GameEngine : public eng::Component, public AdGateStage, public DashboardIcons {
  public:
   eng::Ref<eng::GameObject> Handlegear;  // template of the gear-lever hint (slides start -> end)
   eng::Ref<eng::Transform> GearStartPos;
@@ -54,6 +55,9 @@ class GameEngine : public eng::Component, public AdGateStage {
   void OnDisable() override;
   void Start() override;
   void Update() override;
+
+  std::shared_ptr<eng::Texture> FanIcon() const override { return FanTexture; }
+  std::shared_ptr<eng::Texture> TempIcon() const override { return TempTexture; }
 
   void MenuToggle();
   void OptionsTogge();

@@ -13,7 +13,7 @@
 #include "engine/res/SceneFile.h"
 #include "engine/ui/Graphic.h"
 #include "game/extras/SoundPlayer.h"
-#include "game/extras/UIFan.h"
+#include "game/vehicle/UIFan.h"
 #include "game/signs/Tabela.h"
 #include "game/signs/TabelaFoot.h"
 #include "game/signs/TabelaObj.h"
