@@ -52,7 +52,7 @@ void LevelButton::Start() {
     if (image) image->color = eng::Color{1.f, 1.f, 1.f, 1.f};
     auto* button = gameObject()->AddComponent<eng::Button>();
     eng::Ref<LevelButton> self(this);
-    button->onClick.AddListener([self](const eng::Value&) {
+    button->onClick.listeners.Subscribe([self](const eng::Value&) {
       if (self) self->OpenLevel();
     });
   }

@@ -35,13 +35,13 @@ void tutorial_2::Start() {
   SetInteractable(wrenchb.get(), false);
   SetInteractable(wrenchs.get(), false);
   if (eng::Slider* s = wrenchs.get())
-    listener_ = s->onValueChanged.AddListener([this](const eng::Value& v) {
+    listener_ = s->onValueChanged.listeners.Subscribe([this](const eng::Value& v) {
       if (v.AsFloat() == 1.f) pulledToFull_ = true;
     });
 }
 
 void tutorial_2::OnDestroy() {
-  if (eng::Slider* s = wrenchs.get(); s && listener_) s->onValueChanged.RemoveListener(listener_);
+  if (eng::Slider* s = wrenchs.get(); s && listener_) s->onValueChanged.listeners.Unsubscribe(listener_);
   listener_ = 0;
 }
 

@@ -8,7 +8,6 @@
 // loops, engine, torque curves, start/stop, roll-over, collisions, sounds), CarGearbox.cpp (gear
 // knob, gear change, automatic box, clutch), CarHeat.cpp, CarSwitches.cpp (drive mode, steering
 // method, quality) and CarInputsAids.cpp (inputs, steering smoothing, stability aids, presets).
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
 #include "engine/math/Quat.h"
 #include "game/common/TRK_Settings.h"
 #include "game/ground/WheelDrive.h"
@@ -148,17 +148,9 @@ class TRK_CarControllerV3 : public WheelDrive {
   float turboBoost = 0.f;
   eng::Ref<TRK_Camera> carCamera;
 
-  // Raised with the controller when it starts or becomes active (player / AI vehicles).
-  struct SpawnEvent {
-    int Add(std::function<void(TRK_CarControllerV3*)> f);
-    void Remove(int id);
-    void Raise(TRK_CarControllerV3* c) const;
-    bool empty() const { return subs.empty(); }
-    std::vector<std::pair<int, std::function<void(TRK_CarControllerV3*)>>> subs;
-    int next = 1;
-  };
-  static SpawnEvent OnTRKPlayerSpawned;
-  static SpawnEvent OnTRKAISpawned;
+  // Fired with the controller when it starts or becomes active (player / AI vehicles).
+  static eng::Signal<TRK_CarControllerV3*> OnTRKPlayerSpawned;
+  static eng::Signal<TRK_CarControllerV3*> OnTRKAISpawned;
 
   // ---- effective inputs ----------------------------------------------------------------------
   float _gasInput() const override;
