@@ -17,7 +17,6 @@
 #include "game/ground/MudDrag.h"
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/ground/weather/WaterEffectEngine.h"
-#include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
 
@@ -81,7 +80,7 @@ void FinishSetUp(TRK_WheelCollider& w) {
 }
 
 float DragShare(const TRK_WheelCollider& w) {
-  const TRK_CarControllerV3* c = w.carController.get();
+  const WheelDrive* c = w.carController.get();
   return c && c->ExtraRearWheelsCollider.size() > 2 ? 0.2f : 0.32f;
 }
 
