@@ -556,6 +556,7 @@ void SyncTopology() {
     if (nb == wh.body) continue;
     if (wh.body) std::erase(wh.body->wheels, &wh);
     wh.body = nb;
+    wh.stepped = false;
     if (nb) nb->wheels.push_back(&wh);
     if (!wh.inWorld) {
       w.world.addCollisionObject(wh.probe.get(), kWheelProbe, MaskOf(kWheelProbe));
