@@ -153,6 +153,7 @@ void TRK_WheelCollider::Awake() {
 }
 
 void TRK_WheelCollider::Start() {
+  WheelMud::PrewarmLumps(*this);
   allWheelColliders.clear();
   if (!carController) return;
   for (const auto& w : carController->allWheelColliders)
