@@ -298,7 +298,7 @@ def rescuer(st, ev, origin, yaw):
 
 # Width and depth (m) of each placed model's footprint: it stands on the lowest ground under it,
 # so on a slope its downhill side does not float and its uphill side is dug in.
-FOOTPRINT = {"Sawmill": (12.4, 8.2), "Depot": (11.0, 12.0), "Tractor": (2.2, 4.0), "TowTruck": (2.6, 8.6),
+FOOTPRINT = {"Sawmill": (12.4, 8.2), "Depot": (11.0, 16.0), "Tractor": (2.2, 4.0), "TowTruck": (2.6, 8.6),
              "Fence": (3.2, 0.3), "Culvert": (0.5, 0.5)}
 
 

@@ -327,7 +327,8 @@ def depot(g):
     ds = merge(*doors)
     ds.uv = np.stack([ds.v[:, 0] * 0.5, -ds.v[:, 1] * 0.5], axis=1)
     g.part("Doors", ds, door, parent=root)
-    g.part("Apron", rbox((11, 0.3, 12), (0, 0.0, 2), r=0.05, uv=0.25), base, parent=root)
+    # The apron is a deep slab, so on a slope its downhill edge reaches into the ground.
+    g.part("Apron", rbox((11, 2.0, 12), (0, -0.85, 2), r=0.05, uv=0.25), base, parent=root)
     g.part("Lamps", merge(*[rbox((0.4, 0.1, 0.25), (x, 3.9, 4.1), r=0.03) for x in (-2.1, 2.1)]), lamp, parent=root)
     return g
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "game/ground/weather/WaterEffectEngine.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 
