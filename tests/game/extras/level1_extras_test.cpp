@@ -191,4 +191,33 @@ TEST_F(Level1Touch, EveryTouchControlIsInsideTheSafeRect) {
   }
 }
 
+// The head view looks out of the cab from the driver's eyes: inside the cab, above and behind the
+// steering wheel (it once sat at his chin, staring at the back of the dashboard).
+TEST_F(Level1Touch, HeadViewSitsAtTheDriversEyesAboveTheWheel) {
+  TRK_Settings::Instance()->controllerType = ControllerType::Keyboard;
+  PlayerPrefs::SetInt("Qlty", 2);  // the driver is shown from quality 1 up
+  PlayerPrefs::SetInt("Level1", 0);
+  PlayerPrefs::SetInt("Stage", 0);
+  ASSERT_TRUE(Engine::Get().LoadScene("Level1"));
+  Frames(10);
+  Input::InjectKey(Key::X, true);
+  Frames(1);
+  Input::InjectKey(Key::X, false);
+  Frames(30);
+  GameObject* truck = GameObject::FindWithTag("Player");
+  GameObject* cam = GameObject::Find("Main Camera");
+  GameObject* wheel = GameObject::Find("Truck/Cab/SteeringWheel");
+  GameObject* roof = GameObject::Find("Truck/Cab/Roof");
+  ASSERT_TRUE(truck && cam && wheel && roof);
+  Transform* t = truck->transform();
+  const Vec3 eye = t->InverseTransformPoint(cam->transform()->position());
+  const Vec3 rim = t->InverseTransformPoint(wheel->transform()->position());
+  const Vec3 top = t->InverseTransformPoint(roof->transform()->position());
+  EXPECT_GT(eye.y, rim.y + 0.15f) << "above the wheel";
+  EXPECT_LT(eye.y, top.y - 0.3f) << "under the roof";
+  EXPECT_LT(eye.z, rim.z) << "behind the wheel";
+  EXPECT_GT(eye.z, rim.z - 0.8f) << "in the seat, not behind the cab";
+  EXPECT_NEAR(eye.x, rim.x, 0.1f) << "in line with the wheel";
+}
+
 }  // namespace
