@@ -101,8 +101,9 @@ Color InverseToneMap(Color display, float exposure) {
 
 // The sky's colours from the scene's fog colour (its horizon), the sun's height and the weather:
 // rain greys everything towards the horizon's brightness and flattens the gradient.
-void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain) {
-  const float overcast = Mathf::Clamp01(std::max(RenderSettings::overcast, rain * 0.9f));
+// Snow greys it nearly as much, for a flat, white-grey winter light.
+void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain, float snow) {
+  const float overcast = Mathf::Clamp01(std::max({RenderSettings::overcast, rain * 0.9f, snow * 0.8f}));
   // Surfaces soak up over the rain's first seconds and dry as slowly.
   u.wetness = rain;
   const float sunHeight = Mathf::Clamp01(-u.lightDir.y);
@@ -202,6 +203,7 @@ RenderSystem* RenderSystem::Get() { return Engine::Get().FindSystem<RenderSystem
 
 void RenderSystem::SceneLoaded(Scene& scene) {
   RenderSettings::Reset();
+  sceneFrame_ = Time::frameCount;
   const json& s = scene.settings();
   LoadContext ctx;
   ctx.file = scene.name();
@@ -259,9 +261,13 @@ void RenderSystem::SceneLoaded(Scene& scene) {
 void RenderSystem::Render() {
   stats_ = {};
   // Weather comes and goes over a few seconds, not from one frame to the next.
-  const float target = Mathf::Clamp01(RenderSettings::rain);
   if (lastWeatherFrame_ != Time::frameCount) {
-    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    const float ease = Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    rainShown_ += (Mathf::Clamp01(RenderSettings::rain) - rainShown_) * ease;
+    snowShown_ += (Mathf::Clamp01(RenderSettings::snow) - snowShown_) * ease;
+    // Snow is the stage's own: in its first seconds the sky is already white-grey, not fading
+    // there from a clear blue.
+    if (Time::frameCount - sceneFrame_ < 120) snowShown_ = Mathf::Clamp01(RenderSettings::snow);
     lastWeatherFrame_ = Time::frameCount;
   }
   detail::SetRenderedFrame(Time::frameCount);
@@ -388,7 +394,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
     sunColor = SrgbToLinear(Color{0.9f, 0.88f, 0.82f, 1.f});
   }
-  SkyFromWeather(u, sunColor, cam, rainShown_);
+  SkyFromWeather(u, sunColor, cam, rainShown_, snowShown_);
   u.fog = RenderSettings::fog;
   u.fogMode = static_cast<int>(RenderSettings::fogMode);
   u.fogStart = RenderSettings::fogStartDistance;

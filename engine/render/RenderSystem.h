@@ -78,6 +78,8 @@ class RenderSystem : public System {
   std::vector<Caster> casters_;
   std::vector<Mat4> models_;  // scratch: one instanced draw's matrices
   float rainShown_ = 0;       // RenderSettings::rain eased over a few seconds
+  float snowShown_ = 0;       // RenderSettings::snow, eased the same way
+  int sceneFrame_ = -1000;    // frame of the last scene load: a stage opens in its own weather
   int lastWeatherFrame_ = -1;
   Stats stats_;
 };

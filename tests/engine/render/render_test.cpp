@@ -227,6 +227,15 @@ TEST_F(RenderTest, OutdoorSceneShowsTheSkyAndItsHorizonIsTheFogColour) {
   RenderSettings::overcast = 1.f;
   Color grey = Centre();
   EXPECT_LT(grey.b - grey.r, (up.b - up.r) * 0.5f) << ToString(grey) << " against " << ToString(up);
+  // A snow stage greys it too, from its first frame (no fade from blue as a stage opens).
+  RenderSettings::overcast = 0.f;
+  RenderSettings::snow = 1.f;
+  RenderSystem::Get()->SceneLoaded(Engine::Get().activeScene());
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color{0.62f, 0.72f, 0.8f, 1};
+  Color snowy = Centre();
+  RenderSettings::snow = 0.f;
+  EXPECT_LT(snowy.b - snowy.r, (up.b - up.r) * 0.5f) << ToString(snowy) << " against " << ToString(up);
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
