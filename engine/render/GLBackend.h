@@ -74,9 +74,20 @@ void BeginPass(const FrameUniforms& u);
 // Binds the program and material values; model is object to world. water: the object is tagged
 // "Water", and a "Transparent/Diffuse" material then draws as "Water".
 void UseMaterial(const Material& m, const Mat4& model, bool water = false);
-// Terrain: the splat control map and up to four layer textures with their tiling (metres per
-// texture repeat); model maps the heightmap mesh into the world.
-void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model);
+// What the ground is drawn with: up to four layers (albedo with the surface height in its alpha,
+// a normal map, tiling in metres per texture repeat) and the rock of steep or sunken ground. A
+// missing texture draws white, a missing normal map flat.
+struct TerrainLook {
+  Texture* layers[4] = {nullptr, nullptr, nullptr, nullptr};
+  Texture* normals[4] = {nullptr, nullptr, nullptr, nullptr};
+  Vec2 tiling[4];
+  int layerCount = 0;
+  Texture* rock = nullptr;
+  Texture* rockNormal = nullptr;
+};
+// Terrain: the splat control map (the first four layers' weights as RGBA) and the look; model
+// maps the heightmap mesh into the world.
+void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model);
 void DrawMesh(Mesh& m);
 // Many copies of one mesh with the material last given to UseMaterial or UseShadowCaster, in one
 // draw; models are object to world.

@@ -19,6 +19,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
 #include "engine/render/Window.h"
+#include "engine/res/Resources.h"
 
 namespace eng {
 
@@ -139,6 +140,70 @@ std::unordered_map<const Terrain*, TerrainGpu>& TerrainCache() {
   return c;
 }
 
+// Deep, walled-in hollows (a ravine's floor, a gully between hills) are bare rock: at each drawn
+// post, how far the ground lies under the highest ground within kReach metres. Handed to the
+// shader as the vertex colour's alpha: 1 where the layers show, 0 where the rock does.
+std::vector<Color> SunkenRock(const Terrain& t, const std::vector<int>& idx) {
+  constexpr float kReach = 24.f, kRockFrom = 12.f, kRockFull = 16.f;  // metres
+  const int n = t.heightmapResolution;
+  const float spacing = std::max(t.size.x, t.size.z) / static_cast<float>(n - 1);
+  const int r = std::max(1, static_cast<int>(std::lround(kReach / std::max(spacing, 0.01f))));
+  auto h = [&](int x, int z) { return t.heights[static_cast<size_t>(z * n + x)] * t.size.y; };
+  // Separable running maximum: along x, then along z.
+  std::vector<float> rowMax(static_cast<size_t>(n) * n), boxMax(static_cast<size_t>(n) * n);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      float m = h(x, z);
+      for (int k = std::max(0, x - r); k <= std::min(n - 1, x + r); ++k) m = std::max(m, h(k, z));
+      rowMax[static_cast<size_t>(z * n + x)] = m;
+    }
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      float m = rowMax[static_cast<size_t>(z * n + x)];
+      for (int k = std::max(0, z - r); k <= std::min(n - 1, z + r); ++k) m = std::max(m, rowMax[static_cast<size_t>(k * n + x)]);
+      boxMax[static_cast<size_t>(z * n + x)] = m;
+    }
+  std::vector<Color> c;
+  c.reserve(idx.size() * idx.size());
+  for (int iz : idx)
+    for (int ix : idx) {
+      const float depth = boxMax[static_cast<size_t>(iz * n + ix)] - h(ix, iz);
+      const float rock = Mathf::SmoothStep(0.f, 1.f, Mathf::Clamp01((depth - kRockFrom) / (kRockFull - kRockFrom)));
+      c.push_back({1.f, 1.f, 1.f, 1.f - rock});
+    }
+  return c;
+}
+
+// The detail textures of one ground layer: albedo (its alpha the surface height) and normal map.
+struct GroundDetail {
+  std::shared_ptr<Texture> albedo, normal;
+};
+bool HasDataTexture(const std::string& name) {
+  std::string why;
+  return Resources::CheckDataFile(Resources::PathOf("textures/" + name + ".png"), why);
+}
+// A layer naming a stock ground ("builtin:dirt") draws the generated detail set
+// (data/textures/terrain/dirt.png and dirt_normal.png) when the data folder has it, the built-in
+// picture otherwise; a layer naming a file takes its "normalMap", or "<file>_normal" when there.
+const GroundDetail& DetailFor(const std::string& texture, const std::string& normalMap) {
+  static std::unordered_map<std::string, GroundDetail> cache;
+  static unsigned generation = 0;
+  if (generation != Resources::DataGeneration()) {
+    cache.clear();
+    generation = Resources::DataGeneration();
+  }
+  const std::string key = texture + "|" + normalMap;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  GroundDetail d;
+  std::string albedo = texture;
+  if (texture.rfind("builtin:", 0) == 0 && HasDataTexture("terrain/" + texture.substr(8))) albedo = "terrain/" + texture.substr(8);
+  d.albedo = albedo.empty() ? nullptr : Texture::Load(albedo);
+  if (!normalMap.empty()) d.normal = Texture::Load(normalMap);
+  else if (albedo.rfind("builtin:", 0) != 0 && !albedo.empty() && HasDataTexture(albedo + "_normal"))
+    d.normal = Texture::Load(albedo + "_normal");
+  return cache[key] = std::move(d);
+}
+
 void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
   const int n = t.heightmapResolution;
   g.version = t.version();
@@ -170,6 +235,7 @@ void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
     }
   g.mesh.SetVertices(std::move(v));
   g.mesh.SetUVs(std::move(uv));
+  g.mesh.SetColors(SunkenRock(t, idx));
   g.mesh.SetTriangles(std::move(tri));
   g.mesh.RecalculateNormals();
 
@@ -576,22 +642,27 @@ void RenderSystem::DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj)
     TerrainGpu& g = cache[t];
     if (g.version != t->version() || g.step != step) BuildTerrain(*t, step, g);
     if (g.mesh.vertexCount() == 0) continue;
-    Texture* layers[4] = {nullptr, nullptr, nullptr, nullptr};
-    Vec2 tiling[4];
+    gl::TerrainLook look;
     int count = std::min<int>(static_cast<int>(t->layers.size()), 4);
     for (int i = 0; i < count; ++i) {
       const TerrainLayer& l = t->layers[static_cast<size_t>(i)];
-      auto tex = l.texture.empty() ? nullptr : Texture::Load(l.texture);  // cached after the first frame
-      layers[i] = tex.get();
-      tiling[i] = {l.tileSize, l.tileSize};
+      const GroundDetail& d = DetailFor(l.texture, l.normalMap);  // cached after the first frame
+      look.layers[i] = d.albedo.get();
+      look.normals[i] = d.normal.get();
+      look.tiling[i] = {l.tileSize, l.tileSize};
     }
     if (count == 0) {
-      static auto grass = Texture::Load("builtin:grass");
-      layers[0] = grass.get();
-      tiling[0] = {10.f, 10.f};
+      const GroundDetail& d = DetailFor("builtin:grass", "");
+      look.layers[0] = d.albedo.get();
+      look.normals[0] = d.normal.get();
+      look.tiling[0] = {10.f, 10.f};
       count = 1;
     }
-    gl::UseTerrain(g.control.get(), layers, tiling, count, Mat4::Translate(t->transform()->position()));
+    look.layerCount = count;
+    const GroundDetail& rock = DetailFor("builtin:rock", "");
+    look.rock = rock.albedo.get();
+    look.rockNormal = rock.normal.get();
+    gl::UseTerrain(g.control.get(), look, Mat4::Translate(t->transform()->position()));
     gl::DrawMesh(g.mesh);
   }
 }

@@ -2,12 +2,14 @@
 // a reason without one; culling, materials, meshes and effects run headless as well.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Terrain.h"
 #include "engine/res/SceneFile.h"
 #include "engine/render/Render.h"
 
@@ -236,6 +238,41 @@ TEST_F(RenderTest, OutdoorSceneShowsTheSkyAndItsHorizonIsTheFogColour) {
   Color snowy = Centre();
   RenderSettings::snow = 0.f;
   EXPECT_LT(snowy.b - snowy.r, (up.b - up.r) * 0.5f) << ToString(snowy) << " against " << ToString(up);
+}
+
+// A grass terrain 96 m square with a pit 24 m across and 30 m deep in its middle: its floor is
+// sunken ground and its walls are sheer, so both must show lit rock, neither grass nor a black hole
+// (a face square to one of the rock's projection axes once shaded as NaN, black).
+TEST_F(RenderTest, TerrainPitFloorAndSheerWallsShowLitRock) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  GameObject* go = GameObject::Create("Terrain");
+  go->transform()->SetPosition({-48, 0, -48});
+  Terrain* t = go->AddComponent<Terrain>();
+  t->size = {96, 40, 96};
+  t->layers = {{"grass", "builtin:grass", 6}};
+  constexpr int n = 25;  // a post every 4 m
+  std::vector<float> h(n * n, 0.8f);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x)
+      if (std::abs(x - 12) <= 3 && std::abs(z - 12) <= 3) h[static_cast<size_t>(z * n + x)] = 0.05f;
+  t->SetHeights(n, h);
+  t->SetAlphamaps(2, {1, 1, 1, 1});
+  auto grey = [](Color c) { return std::fabs(c.r - c.g) < 0.08f && std::fabs(c.g - c.b) < 0.1f; };
+  Camera* cam = MakeCamera({0, 60, 0}, Color{0.5f, 0.5f, 0.5f, 1});  // a neutral sky light
+  cam->transform()->SetEulerAngles({90, 0, 0});  // straight down onto the floor
+  Color floor = Centre();
+  EXPECT_TRUE(grey(floor)) << "rock, not grass: " << ToString(floor);
+  EXPECT_GT(floor.r, 0.08f) << "lit: " << ToString(floor);
+  cam->transform()->SetPosition({0, 8, 0});  // standing on the floor, facing one wall
+  cam->transform()->SetEulerAngles({0, 0, 0});
+  Color wall = Centre();
+  EXPECT_TRUE(grey(wall)) << "rock: " << ToString(wall);
+  EXPECT_GT(wall.r + wall.g + wall.b, 0.15f) << "lit, not black: " << ToString(wall);
+  cam->transform()->SetPosition({-40, 40, -40});  // the grass around the pit
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  Color grass = Centre();
+  EXPECT_GT(grass.g, grass.r + 0.05f) << "grass stays grass: " << ToString(grass);
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
