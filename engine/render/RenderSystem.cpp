@@ -516,7 +516,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
     gl::DrawMesh(*mesh);
   };
-  for (DrawItem& it : opaque_) drawItem(it);
+  DrawOpaque(u.cameraPos, drawItem);
   // The ground after the things standing on it: the depth test then skips the ground hidden
   // under them before it is shaded.
   gl::SetBlended(false, false);
@@ -527,6 +527,55 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   for (DrawItem& it : blended_) drawItem(it);
   gl::SetBlended(false, false);
   glBindVertexArray(0);
+}
+
+void RenderSystem::DrawOpaque(const Vec3& camPos, const std::function<void(DrawItem&)>& drawOne) {
+  batchItems_.clear();
+  batches_.clear();
+  for (DrawItem& it : opaque_) {
+    if (!it.mesh) {  // lines, particles and skid marks build their own meshes
+      drawOne(it);
+      continue;
+    }
+    const Vec3 centre = it.model.MultiplyPoint3x4(it.mesh->bounds().center);
+    Mesh* mesh = it.mesh->ForDistance((centre - camPos).magnitude());
+    if (!mesh) continue;
+    batchItems_.push_back({static_cast<int>(it.material->shader()->kind()), it.material, mesh,
+                           it.renderer->gameObject()->CompareTag("Water"), it.depth, it.model});
+  }
+  // Copies of one mesh with one material side by side, each run near to far.
+  std::sort(batchItems_.begin(), batchItems_.end(), [](const BatchItem& a, const BatchItem& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.water != b.water) return a.water < b.water;
+    return a.depth < b.depth;
+  });
+  for (size_t i = 0; i < batchItems_.size();) {
+    size_t j = i + 1;
+    const BatchItem& a = batchItems_[i];
+    while (j < batchItems_.size() && batchItems_[j].material == a.material && batchItems_[j].mesh == a.mesh &&
+           batchItems_[j].water == a.water)
+      ++j;
+    batches_.push_back({i, j - i, a.depth});
+    i = j;
+  }
+  // By shader, then the batches near to far: nearer surfaces fill the depth buffer first, so
+  // less of what they hide gets shaded.
+  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
+    const int ka = batchItems_[a.first].kind, kb = batchItems_[b.first].kind;
+    if (ka != kb) return ka < kb;
+    return a.depth < b.depth;
+  });
+  models_.clear();
+  for (const Batch& b : batches_) {
+    const BatchItem& first = batchItems_[b.first];
+    models_.resize(b.count);
+    for (size_t k = 0; k < b.count; ++k) models_[k] = batchItems_[b.first + k].model;
+    gl::SetBlended(false, false);
+    gl::UseMaterial(*first.material, models_[0], first.water);
+    gl::DrawMeshInstanced(*first.mesh, models_.data(), static_cast<int>(b.count));
+  }
 }
 
 // ---- sun shadows -----------------------------------------------------------------------------
@@ -549,6 +598,11 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
   // Casters: solid lit meshes of the camera's layers near enough to throw a shadow into view.
   casters_.clear();
   const Vec3 camPos = u.cameraPos;
+  const Vec3 camFwd = cam.transform()->forward();
+  // How far towards the sun casters may stand (tall trees and the hill above a ravine).
+  const float behindSun = 80.f;
+  // Rise over run of the sunlight (a low sun throws long shadows), kept off zero.
+  const float sunSlope = std::max(-u.lightDir.y / std::max(std::sqrt(u.lightDir.x * u.lightDir.x + u.lightDir.z * u.lightDir.z), 1e-3f), 0.2f);
   for (Renderer* r : Renderer::all()) {
     auto* mr = dynamic_cast<MeshRenderer*>(r);
     if (!mr || !mr->isActiveAndEnabled()) continue;
@@ -559,9 +613,18 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
     Mesh* mesh = mr->mesh();
     if (!mesh) continue;
     Bounds b = mr->bounds();
-    if ((b.center - camPos).magnitude() > distance + b.extents.magnitude() + 30.f) continue;
+    const float away = (b.center - camPos).magnitude();
+    if (away > distance + b.extents.magnitude() + 30.f) continue;
+    mesh = mesh->ForDistance(away);  // the level the camera pass draws casts the shadow
+    if (!mesh) continue;
     const float cutoff = mat->GetFloat("_Cutoff");
-    casters_.push_back({mesh, cutoff > 0 ? mat : nullptr, mr->gameObject()->transform()->localToWorldMatrix(), b});
+    // Its far side's view depth, plus how far its shadow can fall beyond it: the length of the
+    // shadow of something its own height (and a margin for ground falling away) under this sun.
+    const float farDepth = Vec3::Dot(b.center - camPos, camFwd) + std::fabs(b.extents.x * camFwd.x) +
+                           std::fabs(b.extents.y * camFwd.y) + std::fabs(b.extents.z * camFwd.z);
+    const float reach = std::min(behindSun, (2.f * b.extents.y + 4.f) / sunSlope);
+    casters_.push_back({mesh, cutoff > 0 ? mat : nullptr, mr->gameObject()->transform()->localToWorldMatrix(), b,
+                        farDepth + reach});
   }
   // Same mesh (and same cut-out material) next to each other: one instanced draw each.
   std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
@@ -577,8 +640,7 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
   const Quat lightRot = Quat::LookRotation(u.lightDir, std::fabs(u.lightDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
   const Mat4 lightView = Mat4::View(Vec3::zero(), lightRot);
   const Mat4 bias = Mat4::Translate({0.5f, 0.5f, 0.5f}) * Mat4::Scale({0.5f, 0.5f, 0.5f});
-  // How far towards the sun casters may stand (tall trees and the hill above a ravine).
-  const float behind = 80.f;
+  const float behind = behindSun;
 
   float splitNear = nearZ;
   for (int c = 0; c < cascades; ++c) {
@@ -615,13 +677,14 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
     // No near plane: casters between the sun and the box still throw their shadow into it.
     planes[4] = planes[5];
     gl::BeginShadowCascade(c, u.shadow.lightViewProj[c]);
-    const float texel = 2.f / static_cast<float>(size);  // in clip units; objects under ~2 texels are skipped
-    (void)texel;
+    // Receivers nearer than this use an earlier cascade: a caster whose shadow cannot reach past
+    // it has nothing to darken in this one.
+    const float sliceStart = c > 0 ? u.shadow.end[c - 1] : 0.f;
     for (size_t i = 0; i < casters_.size();) {
       size_t j = i;
       models_.clear();
       for (; j < casters_.size() && casters_[j].mesh == casters_[i].mesh && casters_[j].cutout == casters_[i].cutout; ++j)
-        if (BoxInside(planes, casters_[j].bounds)) models_.push_back(casters_[j].model);
+        if (casters_[j].shadowDepth >= sliceStart && BoxInside(planes, casters_[j].bounds)) models_.push_back(casters_[j].model);
       if (!models_.empty()) {
         static const Material solid(Shader::Find("Standard"));
         gl::UseShadowCaster(casters_[i].cutout ? *casters_[i].cutout : solid, models_[0]);

@@ -187,6 +187,62 @@ TEST_F(RenderTest, SunShadowsDarkenTheGroundFromQualityOneUp) {
   EXPECT_GT(inSun.g, 0.5f) << "a white face in the sun is bright: " << ToString(inSun);
 }
 
+// A low sun stretches a pole's shadow from the near cascade into the next ones: the far cascades
+// skip casters whose shadow cannot reach them, and must keep this one.
+TEST_F(RenderTest, ALongShadowReachesIntoTheFarCascades) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  Camera* cam = MakeCamera({3, 2, -3}, Color::black());  // off to the side, the pole not in the way
+  cam->transform()->SetEulerAngles({10, -8, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({20, 0, 0});
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({0, 0, 20}, white)->transform()->SetLocalScale({60, 0.2f, 60});
+  MakeBox({0, 3.1f, 2}, white)->transform()->SetLocalScale({0.4f, 6, 0.4f});
+  auto at = [&](Vec3 p) {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  // The shadow runs from the pole's foot to z = 2 + 6 / tan 20 deg, about 18.5.
+  for (float z : {6.f, 12.f, 16.f}) {
+    Color shadow = at({0, 0.1f, z}), sun = at({2.5f, 0.1f, z});
+    EXPECT_LT(shadow.g, sun.g * 0.8f) << "z " << z << ": " << ToString(shadow) << " against " << ToString(sun);
+  }
+}
+
+TEST(MeshLod, TheLastLevelReachedIsDrawn) {
+  auto near = std::make_shared<Mesh>(), mid = std::make_shared<Mesh>(), far = std::make_shared<Mesh>();
+  // Given out of order: the distances decide, not the list's order.
+  near->lods = {{far, 80.f}, {mid, 30.f}, {nullptr, 150.f}};
+  struct Case { float distance; const Mesh* want; } cases[] = {
+      {0.f, near.get()}, {29.9f, near.get()}, {30.f, mid.get()}, {79.f, mid.get()}, {80.f, far.get()}, {150.f, nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(near->ForDistance(c.distance), c.want) << c.distance << " m";
+  EXPECT_EQ(mid->ForDistance(500.f), mid.get()) << "a mesh without levels is always itself";
+}
+
+// Copies of one mesh with one material are one draw, each copy where it stands; a copy past its
+// mesh's last level (a null mesh) is not drawn at all.
+TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 0, -10}, Color::blue());
+  auto red = Unlit(Color::red());
+  auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
+  std::vector<MeshRenderer*> boxes;
+  for (float x : {-5.f, 0.f, 5.f}) {
+    boxes.push_back(MakeBox({x, 0, 0}, red));
+    boxes.back()->GetComponent<MeshFilter>()->mesh = cube;
+  }
+  auto at = [&](Vec3 p) {
+    Vec3 sp = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  for (float x : {-5.f, 0.f, 5.f}) ExpectNear(at({x, 0, 0}), Color::red(), "each copy");
+  EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 1) << "three copies, one draw";
+  cube->lods = {{nullptr, 11.5f}};
+  cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
+  ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
+  ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
 TEST_F(RenderTest, CutOutDropsTexelsUnderTheCutoffAndFadeDithers) {
   NEED_DISPLAY();
   MakeCamera({0, 0, -5}, Color::blue());
