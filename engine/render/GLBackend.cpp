@@ -139,6 +139,8 @@ struct Program {
 constexpr int kKinds = 10;
 Program g_programs[kKinds][2];  // [kind][cut-out variant]
 Program g_shadowProgram, g_skyProgram;
+Program g_postPrograms[3];  // post/bright, post/blur, post/composite
+const char* const kPostNames[3] = {"post/bright", "post/blur", "post/composite"};
 uint32_t g_gen = 0;
 bool g_failed = false;
 const Program* g_current = nullptr;
@@ -352,6 +354,11 @@ bool EnsurePrograms() {
   for (const ShaderProgramSource& src : sources) {
     if (src.name == "shadow" && !Build(src, g_shadowProgram)) g_failed = true;
     if (src.name == "sky" && !Build(src, g_skyProgram)) g_failed = true;
+    for (int i = 0; i < 3; ++i) {
+      if (src.name != kPostNames[i]) continue;
+      g_postPrograms[i] = Program{};
+      if (!Build(src, g_postPrograms[i])) g_failed = true;
+    }
   }
   SetupInstanceBuffer();
   glGenVertexArrays(1, &g_emptyVao);
@@ -540,6 +547,23 @@ void DrawSky(const Mat4& invViewProj) {
   ++g_drawCalls;
   ++g_triangles;
   glDepthMask(GL_TRUE);
+}
+
+unsigned PostProgram(std::string_view name) {
+  for (int i = 0; i < 3; ++i)
+    if (name == kPostNames[i]) {
+      glUseProgram(g_postPrograms[i].id);
+      g_current = nullptr;
+      return g_postPrograms[i].id;
+    }
+  return 0;
+}
+
+void DrawFullScreen() {
+  glBindVertexArray(g_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++g_drawCalls;
+  ++g_triangles;
 }
 
 void SetBlended(bool blended, bool twoSided) {

@@ -3,6 +3,7 @@
 // render folder includes this.
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/math/Color.h"
 #include "engine/math/Mat4.h"
@@ -100,6 +101,11 @@ void UseShadowCaster(const Material& m, const Mat4& model);
 void EndShadowMap();
 // The sky over every pixel the opaque pass left at the far plane.
 void DrawSky(const Mat4& invViewProj);
+// The program of a pass after the scene ("post/bright", "post/blur", "post/composite"), made
+// current; 0 when there is none. Its samplers and uniforms are the caller's to set.
+unsigned PostProgram(std::string_view name);
+// One triangle over the whole viewport with the current program (counted as a draw).
+void DrawFullScreen();
 // Render state for the two passes.
 void SetBlended(bool blended, bool twoSided);
 int drawCalls();        // all draws since the reset, shadow draws included

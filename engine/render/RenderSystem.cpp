@@ -14,6 +14,7 @@
 #include "engine/render/GLBackend.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcess.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
@@ -477,6 +478,10 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       stats_.shadowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   }
+  // A camera that clears to a colour over the whole window draws the full scene: it gets the
+  // passes after the scene (a camera over another's picture draws straight onto it).
+  const bool post = cam.clearFlags == CameraClearFlags::SolidColor && cam.pixelWidth() == Window::width() &&
+                    cam.pixelHeight() == Window::height() && post::Begin(cam.pixelWidth(), cam.pixelHeight());
   glViewport(0, 0, cam.pixelWidth(), cam.pixelHeight());
   if (cam.clearFlags == CameraClearFlags::SolidColor) {
     glDepthMask(GL_TRUE);
@@ -526,6 +531,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());
   for (DrawItem& it : blended_) drawItem(it);
   gl::SetBlended(false, false);
+  if (post) post::Finish();
   glBindVertexArray(0);
 }
 

@@ -223,6 +223,7 @@ TEST(MeshLod, TheLastLevelReachedIsDrawn) {
 // mesh's last level (a null mesh) is not drawn at all.
 TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
   NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);  // no passes after the scene: the draws are the boxes'
   Camera* cam = MakeCamera({0, 0, -10}, Color::blue());
   auto red = Unlit(Color::red());
   auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
@@ -241,6 +242,33 @@ TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
   cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
   ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
   ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
+// A white square 3 m wide tilted 30 degrees over black: FXAA leaves part-covered shades along its edges
+// from quality 2, and at quality 3 the glow of the white spills onto the black round it.
+TEST_F(RenderTest, AntiAliasingAndBloomFollowTheQuality) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 0, -10}, Color::black());
+  Transform* box = MakeBox({0, 0, 0}, Unlit(Color::white()))->transform();
+  box->SetLocalScale({3, 3, 1});
+  box->SetEulerAngles({0, 0, 30});
+  const Vec3 beside = cam->WorldToScreenPoint({2.5f, 0, 0});  // black, a few pixels right of its corner
+  struct Case { int quality; bool smooth, glow; } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+  for (const Case& c : cases) {
+    QualitySettings::SetQualityLevel(c.quality);
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    ASSERT_EQ(w, kW);
+    int between = 0;
+    for (size_t i = 0; i < px.size(); i += 4) between += px[i] > 40 && px[i] < 215;
+    if (c.smooth) EXPECT_GT(between, 20) << "quality " << c.quality << ": shades along the edges, " << between;
+    else EXPECT_LT(between, 10) << "quality " << c.quality << ": hard edges";
+    const int bx = static_cast<int>(beside.x), by = kH - 1 - static_cast<int>(beside.y);
+    const uint8_t near = px[(static_cast<size_t>(by) * w + bx) * 4];
+    if (c.glow) EXPECT_GT(near, 6) << "quality " << c.quality << ": the glow round the white, " << int(near);
+    else EXPECT_LT(near, 3) << "quality " << c.quality << ": black beside it, " << int(near);
+  }
 }
 
 TEST_F(RenderTest, CutOutDropsTexelsUnderTheCutoffAndFadeDithers) {
