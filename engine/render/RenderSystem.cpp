@@ -12,12 +12,14 @@
 #include "engine/physics/Terrain.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLBackend.h"
+#include "engine/render/Grass.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
+#include "engine/render/Weather.h"
 #include "engine/render/Window.h"
 
 namespace eng {
@@ -29,6 +31,7 @@ void SetRenderedFrame(int f);  // Renderer.cpp
 namespace {
 
 RenderSystem g_system;
+GrassField g_grass;
 
 struct Plane {
   Vec3 n;
@@ -425,7 +428,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
   auto drawItem = [&](DrawItem& it) {
     Mesh* mesh = it.mesh;
-    bool twoSided = false;
+    bool twoSided = false, soft = false;
     if (!mesh) {
       twoSided = true;
       if (auto* lr = dynamic_cast<LineRenderer*>(it.renderer)) {
@@ -434,6 +437,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(it.renderer)) {
         ps->BuildBillboards(camRight, camUp, ps->billboards());
         mesh = &ps->billboards();
+        soft = true;
       } else if (auto* sk = dynamic_cast<SkidmarkStrip*>(it.renderer)) {
         mesh = &sk->mesh();
       }
@@ -442,6 +446,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
     gl::SetBlended(it.material->transparent(), twoSided);
     gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
+    if (soft) gl::SetSoftParticles(true);
     gl::DrawMesh(*mesh);
   };
   for (DrawItem& it : opaque_) drawItem(it);
@@ -449,10 +454,17 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   // under them before it is shaded.
   gl::SetBlended(false, false);
   DrawTerrains(cam, view, proj);
+  g_grass.Draw(cam, u);
   // The sky fills what the opaque pass left at the far plane, before see-through things blend
   // over it. It stands in for the clear colour of an outdoor scene (one with fog).
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());
+  // Soft particles fade against the depth of what is drawn so far: copied once, only when some
+  // are about to be drawn and the quality allows.
+  if (QualitySettings::GetQualityLevel() >= 2 &&
+      std::any_of(blended_.begin(), blended_.end(), [](const DrawItem& it) { return dynamic_cast<ParticleSystem*>(it.renderer); }))
+    gl::CaptureSceneDepth(cam.pixelWidth(), cam.pixelHeight(), cam.nearClipPlane, cam.farClipPlane);
   for (DrawItem& it : blended_) drawItem(it);
+  weather::DrawPrecipitation(cam, u, rainShown_, Mathf::Clamp01(RenderSettings::snow));
   gl::SetBlended(false, false);
   glBindVertexArray(0);
 }
