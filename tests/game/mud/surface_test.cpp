@@ -89,6 +89,27 @@ TEST_F(MudSurface, RutAtTyreBottomRidgeAheadAndBoundsFollow) {
   EXPECT_EQ(p->GetComponent<MeshFilter>()->mesh, p->myMesh);
 }
 
+TEST_F(MudSurface, RutNormalsMatchAFullRecomputeAfterADriveAcross) {
+  for (int tiles : {0, 10}) {
+    VertexEditer* p = Patch(20, 20, 0.5f, {}, tiles);
+    Transform* wheel = WheelAt({-3.f, 0.3f, -2.f}, 30.f);
+    for (int i = 0; i < 12; ++i) {
+      wheel->SetPosition({-3.f + 0.45f * float(i), 0.3f, -2.f + 0.3f * float(i)});
+      p->ApplyMud(wheel, 40.f, 0.3f, 0.5f);
+    }
+    Mesh full(*p->myMesh);
+    full.RecalculateNormals();
+    const auto& got = p->myMesh->normals();
+    ASSERT_EQ(got.size(), full.normals().size());
+    float steepest = 1.f;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(Vec3::Distance(got[i], full.normals()[i]), 0.f, 1e-5f) << "vertex " << i << ", tiles " << tiles;
+      steepest = std::min(steepest, got[i].y);
+    }
+    EXPECT_LT(steepest, 0.9f) << "the rut's walls lean away from straight up";
+  }
+}
+
 TEST_F(MudSurface, DeepEnoughVertexStopsItsOwnPassButCanStillBeRidge) {
   VertexEditer* p = Patch(20, 20, 0.5f);
   const int c = At(p, 0, 0);
