@@ -2,7 +2,6 @@
 
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
 using namespace eng;
@@ -12,9 +11,6 @@ void CoverAPI::Start() {
 }
 
 void CoverAPI::Update() {
-  // Snow settling on a stage means snow falling there: the renderer's flakes follow the stage's
-  // covers (a scene load resets the weather, so it is said every frame, not once).
-  RenderSettings::snow = 1.f;
   if (!startCover) return;
   currentCover = Mathf::Lerp(0.f, kFullCover, Mathf::Clamp01(t));
   if (t <= 1.f) {
@@ -25,8 +21,6 @@ void CoverAPI::Update() {
     startCover = false;
   }
 }
-
-void CoverAPI::OnDisable() { RenderSettings::snow = 0.f; }
 
 void CoverAPI::SetSnow(float value) {
   if (Renderer* r = GetComponent<Renderer>()) r->material()->SetFloat("_SnowAmount", value);

@@ -1,7 +1,6 @@
 #pragma once
 // Snow cover on an object whose material uses the "Snow" shader: with autoStart the cover grows
 // from 0 to 20 ("_SnowAmount") over coverTime seconds, once, from the moment the object starts.
-// While a cover is live on the stage, snow falls round the camera.
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
 
@@ -18,7 +17,6 @@ class CoverAPI : public eng::Component {
 
   void Start() override;
   void Update() override;
-  void OnDisable() override;
   // The renderer material's "_SnowAmount".
   void SetSnow(float value);
   // The renderer material's "_SnowColor" (for scene events; nothing in the game calls it).
