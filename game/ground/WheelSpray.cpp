@@ -64,6 +64,8 @@ void WheelSpray::Update() {
   const bool wasUnder = underWater_;
   underWater_ = waterVolumes_ > 0 && bottom < waterLevel_;
   if (splash) {
+    // Thrown up from the surface, where it shows, not from the tyre's bottom under the water.
+    if (underWater_) splash->transform()->SetPosition({pos.x, waterLevel_ + 0.05f, pos.z});
     // Dropping in throws a burst, the harder the faster; rolling on throws a steady spray.
     if (underWater_ && !wasUnder && speed >= kStill)
       splash->Emit(static_cast<int>(static_cast<float>(entryBurst) * Mathf::Clamp01(speed / sprayFullSpeed) + 0.5f));
