@@ -639,6 +639,10 @@ bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
   return true;
 }
 
+void SetTerrainMudLayer(int layer) {
+  if (g_current) glUniform1i(glGetUniformLocation(g_current->id, "uMudLayer"), layer);
+}
+
 void SetSoftParticles(bool on) {
   if (!g_current) return;
   const GLuint id = g_current->id;

@@ -99,6 +99,8 @@ void DrawMeshPart(Mesh& m, int indexCount);
 // Soft particles: copies the depth of the framebuffer drawn so far into a texture the particle
 // program reads (false when this context cannot). Call after the opaque pass, before blending.
 bool CaptureSceneDepth(int width, int height, float nearClip, float farClip);
+// The terrain's mud layer (0..3, -1 none), after UseTerrain: drawn wet.
+void SetTerrainMudLayer(int layer);
 // With the particle program bound (after UseMaterial): fade against the captured depth or not.
 void SetSoftParticles(bool on);
 int drawCalls();        // all draws since the reset, shadow draws included

@@ -598,6 +598,10 @@ void RenderSystem::DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj)
       count = 1;
     }
     gl::UseTerrain(g.control.get(), layers, tiling, count, Mat4::Translate(t->transform()->position()));
+    int mud = -1;
+    for (int i = 0; i < count && i < static_cast<int>(t->layers.size()); ++i)
+      if (t->layers[static_cast<size_t>(i)].name.find("mud") != std::string::npos) mud = i;
+    gl::SetTerrainMudLayer(mud);
     gl::DrawMesh(g.mesh);
   }
 }

@@ -119,6 +119,7 @@ uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
 uniform vec2 uTiling[4];
 uniform int uLayerCount;
+uniform int uMudLayer;       // the layer that is mud (wet: dark and glossy), -1 for none
 uniform sampler2D uRockTex;  // steep slopes, projected from the side they face
 
 float Brightness(vec4 c) { return dot(c.rgb, vec3(0.3, 0.55, 0.15)); }
@@ -152,6 +153,9 @@ void main() {
   vec4 b = max(h - top, 0.0);
   float sum = dot(b, vec4(1.0));
   base = sum > 1e-4 ? (t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w) / sum : t0;
+  vec4 mudPick = vec4(uMudLayer == 0 ? 1.0 : 0.0, uMudLayer == 1 ? 1.0 : 0.0, uMudLayer == 2 ? 1.0 : 0.0,
+                      uMudLayer == 3 ? 1.0 : 0.0);
+  float terrainMud = sum > 1e-4 ? dot(b, mudPick) / sum : 0.0;
   // Macro variation over tens of metres, so the tiling does not show from the driver's seat.
   float macro = Noise(p / 23.0) * 0.6 + Noise(p / 7.0) * 0.4;
   base.rgb *= 0.82 + 0.36 * macro;
@@ -192,6 +196,11 @@ void main() {
   vec4 mr = texture(uMetalRoughMap, vUV);
   float metallic = clamp(uMetallic * mr.b, 0.0, 1.0);
   float roughness = clamp(uRoughness * mr.g, 0.04, 1.0);
+#if defined(KIND_TERRAIN)
+  // Mud is wet whatever the weather: darker and glossy where the mud layer lies.
+  albedo *= mix(1.0, 0.75, terrainMud);
+  roughness = mix(roughness, 0.3, terrainMud);
+#endif
   float occlusion = texture(uOcclusionMap, vUV).r;
 #if defined(KIND_SNOW)
   // 0 = bare, 20 = covered: upward faces take snow first, steep faces last.
