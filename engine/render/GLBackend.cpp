@@ -329,6 +329,7 @@ Program g_extras[kExtraCount];
 GLuint g_depthFbo = 0, g_depthTex = 0;
 int g_depthW = 0, g_depthH = 0;
 bool g_depthReady = false, g_depthBroken = false;
+int g_depthWay = -1;  // how this context copies depth (CaptureSceneDepth), -1 not found yet
 float g_depthNear = 0.1f, g_depthFar = 1000.f;
 
 void BuildExtraPrograms(const std::vector<ShaderProgramSource>& sources) {
@@ -340,6 +341,7 @@ void BuildExtraPrograms(const std::vector<ShaderProgramSource>& sources) {
   g_depthFbo = g_depthTex = 0;
   g_depthW = g_depthH = 0;
   g_depthReady = g_depthBroken = false;
+  g_depthWay = -1;
 }
 
 void SetupInstanceBuffer() {
@@ -380,6 +382,7 @@ bool EnsurePrograms() {
 
 void BeginPass(const FrameUniforms& u) {
   g_frame = u;
+  g_depthReady = false;  // each camera pass copies its own depth, or has none
   g_current = nullptr;  // every program takes the new frame values on its first use
 }
 
@@ -601,34 +604,66 @@ bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
   if (g_depthBroken || width <= 0 || height <= 0) return false;
   GLint drawn = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-  if (!g_depthFbo) glGenFramebuffers(1, &g_depthFbo);
-  if (!g_depthTex || g_depthW != width || g_depthH != height) {
+  // The ways to copy, tried in turn until one works here: a copy into a depth texture (desktop GL
+  // converts the window's depth format), then blits, which need the very format the window has
+  // (the ES and browser contexts allow only these).
+  static constexpr int kWays = 3;
+  auto makeTexture = [&](int way) {
     if (g_depthTex) glDeleteTextures(1, &g_depthTex);
     glGenTextures(1, &g_depthTex);
     glBindTexture(GL_TEXTURE_2D, g_depthTex);
-    // The window's own depth format (24 bits with stencil), which a depth blit must match.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    if (way == 1)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_depthFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, g_depthTex, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
+    if (way > 0) {
+      if (!g_depthFbo) glGenFramebuffers(1, &g_depthFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, g_depthFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, way == 1 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                             g_depthTex, 0);
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    }
     g_depthW = width;
     g_depthH = height;
+  };
+  auto copy = [&](int way) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (way == 0) {
+      if (Window::glslEs()) return false;
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, g_depthTex);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_depthFbo);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    return ok;
+  };
+  bool ok = false;
+  if (g_depthWay >= 0) {
+    if (!g_depthTex || g_depthW != width || g_depthH != height) makeTexture(g_depthWay);
+    ok = copy(g_depthWay);
   }
-  while (glGetError() != GL_NO_ERROR) {
+  for (int way = 0; !ok && way < kWays && g_depthWay < 0; ++way) {
+    makeTexture(way);
+    if (copy(way)) {
+      g_depthWay = way;
+      ok = true;
+    }
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_depthFbo);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  const bool ok = glGetError() == GL_NO_ERROR;
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
   if (!ok) {
-    // Another depth format (an offscreen target, a browser): particles stay hard-edged.
     Debug::LogWarning("renderer: the scene's depth cannot be copied; particles are drawn without soft edges");
     g_depthBroken = true;
     return false;

@@ -597,3 +597,26 @@ TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
   const int flat = draws(0, 0);
   EXPECT_EQ(dry, flat + 1) << "the grass is one instanced draw, and none at quality 0";
 }
+
+TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5}, Color::black());
+  MakeBox({0, 0, 0.6f}, Unlit(Color::red()))->transform()->SetLocalScale({6, 6, 0.2f});  // face at z 0.5
+  auto* ps = GameObject::Create("Puff")->AddComponent<ParticleSystem>();
+  ps->emission.enabled = false;
+  ps->startSpeed = 0;
+  ps->shape.radius = 0;
+  ps->startSize = 3;
+  ps->startLifetime = 40;
+  ps->startColor = Color::white();
+  ps->Emit(1);  // at z 0: 0.5 m in front of the wall
+  for (int i = 0; i < 20; ++i) Engine::Get().Frame(1.f / 3);  // past its fade-in
+  auto redness = [](Color c) { return c.r - (c.g + c.b) * 0.5f; };
+  QualitySettings::SetQualityLevel(1);
+  const Color hard = Centre();
+  QualitySettings::SetQualityLevel(2);
+  const Color soft = Centre();
+  EXPECT_LT(redness(hard), 0.6f) << "the puff covers the wall: " << ToString(hard);
+  EXPECT_GT(redness(soft), redness(hard) + 0.1f) << "0.5 m from the wall the puff is thinner: " << ToString(soft)
+                                                   << " against " << ToString(hard);
+}
