@@ -17,14 +17,14 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
 #include "game/story/TranslateME.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(GameEngine) {
   r.field("Handlegear", &GameEngine::Handlegear)
@@ -232,8 +232,8 @@ void GameEngine::FinishStage() {
 
   LevelNo = SceneIndex() - 1;
   // Never lowers: replaying an earlier stage keeps the stages already opened.
-  if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
-  else flow::OpenProgress(LevelNo + 1, 0);
+  if (Stage + 1 < MaxStage) game::keys::OpenProgress(LevelNo, Stage + 1);
+  else game::keys::OpenProgress(LevelNo + 1, 0);
   ShowRewardFigures();
   TitleMenuAfter(PassedObj.get());
   StartCoroutine(finwaitersingle());

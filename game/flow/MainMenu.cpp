@@ -15,11 +15,11 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/options/Options.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(MainMenu) {
   r.field("Stages", &MainMenu::Stages)

@@ -8,11 +8,11 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(Options) {
   r.field("sens", &Options::sens)
