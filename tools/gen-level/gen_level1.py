@@ -429,7 +429,8 @@ def truck_prefab():
                                                            "color": [0.35, 0.35, 0.35, 0.5]}],
                              emission={"enabled": True, "rateOverTime": 5}, shape={"angle": 12, "radius": 0.05},
                              startLifetime=1.6, startSpeed=2.2, startSize=0.45, startColor=[0.3, 0.3, 0.3, 0.45],
-                             gravityModifier=-0.05, maxParticles=200, worldSpace=True),
+                             gravityModifier=-0.05, maxParticles=200, worldSpace=True,
+                             sizeOverLifetime=5, drag=1.2, randomSize=0.25),
                         comp("Exhaust")], pos=(1.05, 2.75, 1.2), rot=(-90, 0, 0)),
         # Camera anchors: chase view behind and above, search view over the cab looking ahead.
         obj("CamSolPos", pos=(0, 2.6, -5.2)),

@@ -245,7 +245,7 @@ def course_segment(st, i):
 
 
 def wheel_components(name):
-    return [L.comp("WheelMudder")]
+    return [L.comp("WheelMudder"), L.comp("WheelSpray")]
 
 
 def stage_objects(si, st, rng):

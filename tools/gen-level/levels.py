@@ -370,7 +370,8 @@ def stage_extras(si, st, group, rng, level_no):
             if g1.course_query(st, x, z)[0] < g1.ROAD_HALF + 2.5:
                 continue
             rocks.append(snowy_rock("SnowRock%d" % k, x, z, rng))
-        ch.append(obj("SnowCover", children=rocks))
+        # The stage's snow falls as long as its group is the one shown.
+        ch.append(obj("SnowCover", [comp("SnowFall")], children=rocks))
         snow_the_materials(trees)
     if st.get("cooling2") is not None:
         i = st["cooling2"]
