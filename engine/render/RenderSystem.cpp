@@ -62,10 +62,12 @@ const std::shared_ptr<Material>& DefaultMaterial(const Renderer* r) {
   static auto line = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
   static auto particles = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
   static auto skid = std::make_shared<Material>(Shader::Find("Skidmarks"));
-  if (dynamic_cast<const LineRenderer*>(r)) return line;
-  if (dynamic_cast<const ParticleSystem*>(r)) return particles;
-  if (dynamic_cast<const SkidmarkStrip*>(r)) return skid;
-  return standard;
+  switch (r->kind()) {
+    case Renderer::Kind::Line: return line;
+    case Renderer::Kind::Particles: return particles;
+    case Renderer::Kind::Skid: return skid;
+    default: return standard;
+  }
 }
 
 // Each object about to be drawn hears it once per camera, through every live component that
@@ -294,7 +296,7 @@ void RenderSystem::Render() {
   }
 }
 
-void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
+void RenderSystem::Cull(Camera& cam, const Mat4& viewProj, bool sortForDraw) {
   Plane planes[6];
   ExtractPlanes(viewProj, planes);
   opaque_.clear();
@@ -314,10 +316,16 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       ++stats_.culled;
       continue;
     }
-    Bounds b = r->bounds();
-    bool empty = b.extents.x == 0 && b.extents.y == 0 && b.extents.z == 0;
-    auto* ps = dynamic_cast<ParticleSystem*>(r);
-    if ((ps && ps->particleCount() == 0) || (!ps && empty && !dynamic_cast<MeshRenderer*>(r)) || !BoxInside(planes, b)) {
+    const Renderer::Kind kind = r->kind();
+    // Mesh renderers keep their world box and matrix until something on their chain moves.
+    auto* mr = kind == Renderer::Kind::Mesh ? static_cast<MeshRenderer*>(r) : nullptr;
+    if (kind == Renderer::Kind::Particles && static_cast<ParticleSystem*>(r)->particleCount() == 0) {
+      ++stats_.culled;
+      continue;
+    }
+    const Bounds b = r->bounds();
+    const bool empty = b.extents.x == 0 && b.extents.y == 0 && b.extents.z == 0;
+    if ((empty && kind != Renderer::Kind::Mesh && kind != Renderer::Kind::Particles) || !BoxInside(planes, b)) {
       ++stats_.culled;
       continue;
     }
@@ -334,10 +342,11 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
     Material* mat = r->sharedMaterial().get();
     if (!mat) mat = DefaultMaterial(r).get();
     DrawItem item{r, nullptr, mat, Mat4::Identity(), 0.f};
-    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+    if (mr) {
+      // Asked again: the about-to-draw call may have changed the filter's mesh or moved the object.
       item.mesh = mr->mesh();
       if (!item.mesh) continue;
-      item.model = go->transform()->localToWorldMatrix();
+      item.model = mr->worldMatrix();
     }
     ++stats_.visible;
     if (mat->transparent()) {
@@ -349,6 +358,7 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       opaque_.push_back(item);
     }
   }
+  if (!sortForDraw) return;  // headless: the lists are not drawn, their order does not matter
   // By shader, then near to far: nearer surfaces fill the depth buffer first, so less of what they
   // hide gets shaded.
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -363,8 +373,9 @@ void RenderSystem::RenderCamera(Camera& cam) {
   ++stats_.cameras;
   const Mat4 view = cam.viewMatrix();
   const Mat4 proj = cam.projectionMatrix();
-  Cull(cam, proj * view);
-  if (!Window::IsOpen() || !drawScene) return;  // headless: culling and the about-to-draw calls only
+  const bool draw = Window::IsOpen() && drawScene;
+  Cull(cam, proj * view, draw);
+  if (!draw) return;  // headless: culling and the about-to-draw calls only
   if (!gl::EnsurePrograms()) return;
   Draw(cam, view, proj);
 }

@@ -63,7 +63,8 @@ class RenderSystem : public System {
     float sortKey;  // view depth for blended, shader kind for opaque
     float depth = 0;  // view depth of the bounds' centre (opaque: near to far within a shader)
   };
-  void Cull(Camera& cam, const Mat4& viewProj);
+  // sortForDraw: put the lists in draw order (skipped when nothing will be drawn).
+  void Cull(Camera& cam, const Mat4& viewProj, bool sortForDraw);
   void Draw(Camera& cam, const Mat4& view, const Mat4& proj);
   void DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj);
   // The sun's shadow map for this camera (quality permitting); fills u.shadow.

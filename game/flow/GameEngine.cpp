@@ -18,8 +18,8 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/ConfirmPanel.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/options/ControlsPage.h"
 #include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
@@ -27,7 +27,7 @@
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(GameEngine) {
   r.field("Handlegear", &GameEngine::Handlegear)
@@ -133,7 +133,7 @@ void GameEngine::Start() {
   if (!QuitAsk) {
     QuitAsk = ConfirmPanel::Make(transform(), "QuitAsk", "txtQuitAsk", "Quit the game?");
     eng::Ref<GameEngine> self(this);
-    if (QuitAsk) QuitAsk->onYes.AddListener([self](const eng::Value&) {
+    if (QuitAsk) QuitAsk->onYes.listeners.Subscribe([self](const eng::Value&) {
       if (GameEngine* g = self.get()) g->QuitGame();
     });
   }
@@ -266,8 +266,8 @@ void GameEngine::FinishStage() {
 
   LevelNo = SceneIndex() - 1;
   // Never lowers: replaying an earlier stage keeps the stages already opened.
-  if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
-  else flow::OpenProgress(LevelNo + 1, 0);
+  if (Stage + 1 < MaxStage) game::keys::OpenProgress(LevelNo, Stage + 1);
+  else game::keys::OpenProgress(LevelNo + 1, 0);
   ShowRewardFigures();
   TitleMenuAfter(PassedObj.get());
   StartCoroutine(finwaitersingle());

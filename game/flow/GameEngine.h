@@ -10,18 +10,20 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/GameObject.h"
 #include <string>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Text.h"
+#include "game/ads/CallAndShowInterstitial.h"
+#include "game/vehicle/RPMCanvas.h"
 
 namespace eng {
 class Texture;
 }
 class ConfirmPanel;
 
-class GameEngine : public eng::Component {
+class GameEngine : public eng::Component, public AdGateStage, public DashboardIcons {
  public:
   eng::Ref<eng::GameObject> Handlegear;  // template of the gear-lever hint (slides start -> end)
   eng::Ref<eng::Transform> GearStartPos;
@@ -58,11 +60,15 @@ class GameEngine : public eng::Component {
   void Start() override;
   void Update() override;
 
+  std::shared_ptr<eng::Texture> FanIcon() const override { return FanTexture; }
+  std::shared_ptr<eng::Texture> TempIcon() const override { return TempTexture; }
+
   void MenuToggle();
   void OptionsTogge();
-  void Restart();
-  void ReturnToMenu();
-  void LoadNextLevel();
+  // The scene changes (the interstitial gate beside this calls them after its ad).
+  void Restart() override;
+  void ReturnToMenu() override;
+  void LoadNextLevel() override;
   void QuitGame();
   // The window's close: true when it opened the question (the game goes on), false to quit.
   bool AskQuit();

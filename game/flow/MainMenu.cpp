@@ -14,13 +14,13 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/ConfirmPanel.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/options/ControlsPage.h"
 #include "game/options/Options.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(MainMenu) {
   r.field("Stages", &MainMenu::Stages)
@@ -69,7 +69,7 @@ void MainMenu::Start() {
     // Last child of the menu's canvas, so it draws over every panel.
     QuitAsk = ConfirmPanel::Make(transform(), "QuitAsk", "txtQuitAsk", "Quit the game?");
     eng::Ref<MainMenu> self(this);
-    if (QuitAsk) QuitAsk->onYes.AddListener([self](const eng::Value&) {
+    if (QuitAsk) QuitAsk->onYes.listeners.Subscribe([self](const eng::Value&) {
       if (MainMenu* m = self.get()) m->QuitGame();
     });
   }

@@ -119,14 +119,14 @@ void ControlsPage::MakeRows() {
     eng::Ref<ControlsPage> self(this);
     if (eng::Transform* k = row->transform()->Find("Key"))
       if (auto* b = k->gameObject()->GetComponent<eng::Button>())
-        b->onClick.AddListener([self, i](const eng::Value&) {
+        b->onClick.listeners.Subscribe([self, i](const eng::Value&) {
           if (ControlsPage* p = self.get()) p->WaitForKey(i);
         });
     if (eng::Transform* p = row->transform()->Find("Pad"))
       if (auto* b = p->gameObject()->GetComponent<eng::Button>()) {
         refs.padButton = b;
         b->interactable = controls::DefaultPad(a) >= 0;
-        b->onClick.AddListener([self, i](const eng::Value&) {
+        b->onClick.listeners.Subscribe([self, i](const eng::Value&) {
           if (ControlsPage* pg = self.get()) pg->WaitForPad(i);
         });
       }

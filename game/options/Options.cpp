@@ -11,12 +11,12 @@
 #include "engine/res/SceneFile.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/ConfirmPanel.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(Options) {
   r.field("sens", &Options::sens)
@@ -96,7 +96,7 @@ void Options::AddExtras() {
     return;
   }
   eng::Ref<Options> self(this);
-  wipe->onYes.AddListener([self](const eng::Value&) {
+  wipe->onYes.listeners.Subscribe([self](const eng::Value&) {
     if (Options* o = self.get()) o->WipeStore();
   });
 }

@@ -2,7 +2,9 @@
 // a reason without one; culling, materials, meshes and effects run headless as well.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -343,6 +345,50 @@ TEST_F(RenderTest, DynamicMeshBoundsFollowReplacedVertices) {
   EXPECT_EQ(b.min(), (Vec3{10, 0, 5}));
   EXPECT_EQ(b.max(), (Vec3{14, 4, 5}));
   (void)cam;
+}
+
+// A renderer keeps its world box and matrix between frames; each kind of change below must show
+// at once, as a box worked out afresh from the transform and the mesh would.
+TEST_F(RenderTest, KeptBoundsFollowEveryChangeOnTheChain) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid");
+  mid->transform()->SetParent(root->transform(), false);
+  MeshRenderer* r = MakeBox({0, 0, 0}, Unlit(Color::white()));
+  GameObject* go = r->gameObject();
+  go->transform()->SetParent(mid->transform(), false);
+  auto fresh = [&] {
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    const Bounds& b = r->mesh()->bounds();
+    Vec3 e;
+    for (int i = 0; i < 3; ++i)
+      e[i] = std::fabs(w(i, 0)) * b.extents.x + std::fabs(w(i, 1)) * b.extents.y + std::fabs(w(i, 2)) * b.extents.z;
+    return Bounds{w.MultiplyPoint3x4(b.center), e};
+  };
+  auto other = std::make_shared<Mesh>();
+  other->SetVertices({{0, 0, 0}, {4, 0, 0}, {0, 0, 4}});
+  other->SetTriangles({0, 2, 1});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"own position", [&] { go->transform()->SetLocalPosition({1, 2, 3}); }},
+      {"grandparent moves", [&] { root->transform()->SetPosition({50, 0, -20}); }},
+      {"parent turns", [&] { mid->transform()->SetLocalEulerAngles({0, 40, 0}); }},
+      {"parent scales", [&] { mid->transform()->SetLocalScale({2, 1, 3}); }},
+      {"another parent", [&] { go->transform()->SetParent(root->transform(), false); }},
+      {"another mesh", [&] { go->GetComponent<MeshFilter>()->mesh = other; }},
+      {"mesh box set in place", [&] { other->SetBounds(Bounds{{1, 1, 1}, {3, 2, 1}}); }},
+      {"vertices replaced", [&] { other->SetVertices({{-8, 0, 0}, {0, 0, 0}, {0, 5, 0}}); }},
+  };
+  for (const Step& st : steps) {
+    (void)r->bounds();  // cached before the change
+    st.change();
+    const Bounds got = r->bounds(), want = fresh();
+    EXPECT_LT((got.center - want.center).magnitude() + (got.extents - want.extents).magnitude(), 1e-5f) << st.what;
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(r->worldMatrix().m[i], w.m[i]) << st.what;
+  }
 }
 
 TEST_F(RenderTest, MaterialGivesOwnInstanceWhileSharedMaterialStaysShared) {

@@ -17,12 +17,14 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
 #include "game/extras/SoundPlayer.h"
-#include "game/extras/UIFan.h"
+#include "game/flow/GameEngine.h"
 #include "game/signs/Tabela.h"
 #include "game/signs/TabelaFoot.h"
 #include "game/signs/TabelaObj.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
+#include "game/vehicle/RPMCanvas.h"
 #include "game/vehicle/TRK_UIController.h"
+#include "game/vehicle/UIFan.h"
 
 using namespace eng;
 
@@ -119,6 +121,21 @@ TEST_F(Level1Extras, EverySignHasItsRouteItsMarkerAndAFootToBeSeen) {
   ASSERT_TRUE(img);
   EXPECT_TRUE(img->texture);
   EXPECT_TRUE(fan->GetComponent<UIFan>());
+}
+
+// The dashboard's fan and temperature icons carry the stage controller's textures.
+TEST_F(Level1Extras, DashboardIconsAreTheStageControllersTextures) {
+  GameObject* canvas = GameObject::Find("Canvas");
+  ASSERT_TRUE(canvas);
+  auto* ge = canvas->GetComponent<GameEngine>();
+  auto* dash = FindObjectOfType<RPMCanvas>();
+  ASSERT_TRUE(ge && dash && dash->fano && dash->temper);
+  ASSERT_TRUE(ge->FanTexture && ge->TempTexture);
+  auto* fanIcon = dash->fano->GetComponent<RawImage>();
+  ASSERT_TRUE(fanIcon);
+  EXPECT_EQ(fanIcon->texture, ge->FanTexture);
+  EXPECT_EQ(dash->temper->texture, ge->TempTexture);
+  EXPECT_TRUE(dash->fano->GetComponent<UIFan>());
 }
 
 // The phone layout of a stage: the pedals, the wheel, the lever and every button stay on the screen
