@@ -88,6 +88,10 @@ const std::vector<ShaderProgramSource>& Programs() {
     p.push_back({"sky", "sky.vert", "sky.frag", ""});
     p.push_back({"precipitation", "precipitation.vert", "precipitation.frag", ""});
     p.push_back({"grass", "grass.vert", "grass.frag", ""});
+    // The passes after the scene (PostProcess.h).
+    p.push_back({"post/bright", "post.vert", "post.frag", "#define BRIGHT\n"});
+    p.push_back({"post/blur", "post.vert", "post.frag", "#define BLUR\n"});
+    p.push_back({"post/composite", "post.vert", "post.frag", "#define COMPOSITE\n"});
     return p;
   }();
   return programs;
