@@ -60,7 +60,6 @@ void RenderSettings::Reset() {
   ambientLight = {0.21f, 0.23f, 0.26f, 1.f};
   overcast = 0.f;
   rain = 0.f;
-  snow = 0.f;
   exposure = 1.f;
   heightFogBase = 0.f;
   heightFogThickness = 0.f;

@@ -761,7 +761,10 @@ TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
     QualitySettings::SetQualityLevel(quality);
     RenderSettings::rain = rain;
     Engine::Get().Frame(3.f);
-    return RenderSystem::Get()->stats().drawCalls - RenderSystem::Get()->stats().shadowDrawCalls;
+    // The scene's own draws: not the shadow maps, nor the glow and anti-aliasing passes the top
+    // quality adds after the scene.
+    const auto& s = RenderSystem::Get()->stats();
+    return s.drawCalls - s.shadowDrawCalls - s.postDrawCalls;
   };
   // Rain is eased in and out over seconds: a few long frames see it there and gone.
   for (int i = 0; i < 6; ++i) draws(3, 1);
