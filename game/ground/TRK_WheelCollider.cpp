@@ -153,6 +153,7 @@ void TRK_WheelCollider::Awake() {
 }
 
 void TRK_WheelCollider::Start() {
+  WheelMud::PrewarmLumps(*this);
   allWheelColliders.clear();
   if (!carController) return;
   for (const auto& w : carController->allWheelColliders)
@@ -366,16 +367,26 @@ void TRK_WheelCollider::WheelAlign() {
   const Quat R = t->rotation();
   const Vec3 C = t->TransformPoint(wc->center);
   const Vec3 up = R * Vec3::up();
-  // This ray is not the physics wheel's: that one was cast from the pose before this frame's step
-  // and from a radius higher up, so its hit is a step behind the body. The model must sit where
-  // the wheel is now.
-  RaycastHit hit;
-  bool grounded = Physics::Raycast(C, -up, hit, (wc->suspensionDistance + wc->radius) * sy,
-                                   Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+  // The ground under the wheel as it is now. The physics step's ray was cast from the pose before
+  // the step, a step behind the body; its contact plane, carried to this pose, places the model
+  // without a ray of its own. Only after a move from code (or before the first step) is a ray cast.
+  const float reach = (wc->suspensionDistance + wc->radius) * sy;
+  Vec3 point;
+  Collider* ground = nullptr;
+  StepGround g = wc->GroundUnder(C, up, reach, point, ground);
+  if (g == StepGround::Unknown) {
+    RaycastHit hit;
+    g = Physics::Raycast(C, -up, hit, reach, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore)
+            ? StepGround::Hit
+            : StepGround::Clear;
+    point = hit.point;
+    ground = hit.collider;
+  }
+  bool grounded = g == StepGround::Hit;
   // The truck's own colliders do not count as ground.
-  if (grounded && hit.transform)
-    if (WheelDrive* c = carController.get(); c && hit.transform->IsChildOf(c->transform())) grounded = false;
-  model->SetPosition(grounded ? hit.point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
+  if (grounded && ground)
+    if (WheelDrive* c = carController.get(); c && ground->transform()->IsChildOf(c->transform())) grounded = false;
+  model->SetPosition(grounded ? point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
   // Roll; wrapped so the angle keeps its precision on long drives. The third angle is the z
   // component of the collider object's rotation quaternion read as degrees, as the package has
   // always done (tiny for an upright truck).
