@@ -93,6 +93,13 @@ std::optional<std::string> ReadText(std::string_view rel, bool quiet) {
   return text;
 }
 
+std::string AssetPathOf(const void* asset) {
+  if (!asset) return {};
+  for (const auto& [path, a] : S().assets)
+    if (a.get() == asset) return path;
+  return {};
+}
+
 void ClearCache() {
   S().assets.clear();
   ++S().generation;

@@ -39,6 +39,42 @@ template <class T> std::shared_ptr<T> Load(std::string_view path) {
   return std::static_pointer_cast<T>(LoadAsset(path, TypeRegistry::Get<T>()));
 }
 
+// The resource path an asset was loaded from ("TRKAssets/TRK_Settings"), or "" for an object
+// that is not a cached asset (one made in code).
+std::string AssetPathOf(const void* asset);
+
+// The codec of a designer-asset reference: files and typed access name a loaded asset by its
+// resource path; an asset made in code (the defaults a component falls back to when the file is
+// missing) is written as its fields, and reading such an object makes a fresh asset of them. A
+// type opts in next to its class:
+//   template <> struct eng::Codec<std::shared_ptr<TRK_Settings>> : eng::Resources::AssetCodec<TRK_Settings> {};
+template <class T> struct AssetCodec {
+  static json Save(const std::shared_ptr<T>& v, SaveContext& ctx) {
+    if (!v) return nullptr;
+    std::string path = AssetPathOf(v.get());
+    if (!path.empty()) return path;
+    return SaveStruct(TypeRegistry::Get<T>(), v.get(), ctx);
+  }
+  static void Load(std::shared_ptr<T>& v, const json& j, LoadContext& ctx) {
+    v.reset();
+    if (j.is_null()) return;
+    if (j.is_string()) {
+      const std::string path = j.get<std::string>();
+      v = Resources::Load<T>(path);
+      if (!v) ctx.Error("no " + Name() + " asset at \"" + path + "\" (data/" + path + ".json)");
+      return;
+    }
+    if (j.is_object()) {
+      auto fresh = std::make_shared<T>();
+      LoadStruct(TypeRegistry::Get<T>(), fresh.get(), j, ctx);
+      v = std::move(fresh);
+      return;
+    }
+    ctx.Error("expected the resource path of a " + Name() + " asset, got " + JsonKind(j));
+  }
+  static std::string Name() { return TypeRegistry::Get<T>().name; }
+};
+
 // Parses text as json; on failure gives "file: line L, column C: reason". Text nesting arrays and
 // objects deeper than kMaxJsonNesting is refused before it is parsed.
 inline constexpr int kMaxJsonNesting = 1000;

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/res/Resources.h"
 
 #ifndef TRUCK_SOURCE_DIR
 #error "TRUCK_SOURCE_DIR must name the checkout"
@@ -48,6 +50,25 @@ bool WriteFile(const std::string& path, const std::string& text) {
 void QuietLog() {
   eng::SetLogEcho(false);
   eng::TakeLogLines();
+}
+
+const std::string& DataFolderOnce(const FillDataFolder& fill) {
+  static const std::string dir = [&] {
+    QuietLog();
+    eng::Engine::Reset();
+    const std::string& d = ScratchDir();
+    fill(fs::absolute(GameDataDir()), fs::path(d));
+    eng::Resources::SetDataDir(d);
+    return d;
+  }();
+  return dir;
+}
+
+void LinkEntries(const fs::path& game, const fs::path& scratch, std::initializer_list<const char*> entries) {
+  for (const char* entry : entries) {
+    std::error_code ec;
+    if (fs::exists(game / entry)) fs::create_symlink(game / entry, scratch / entry, ec);
+  }
 }
 
 }  // namespace fuzz

@@ -4,6 +4,9 @@
 // refusal would cost more than the parsing).
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace fuzz {
@@ -17,6 +20,16 @@ const std::string& ScratchDir();
 bool WriteFile(const std::string& path, const std::string& text);
 // Turns the log echo off and drops the lines collected so far.
 void QuietLog();
+
+// The one-time set-up of a target that reads through the engine's data folder, run on its first
+// input: the log made quiet, the engine reset, and the scratch folder made the data folder once
+// `fill` has put into it what the target reads beside its input (links to the game's files).
+// Every later call returns the same folder at once.
+using FillDataFolder = std::function<void(const std::filesystem::path& game, const std::filesystem::path& scratch)>;
+const std::string& DataFolderOnce(const FillDataFolder& fill);
+// Links game/<entry> as scratch/<entry>, for each entry the game's data folder has.
+void LinkEntries(const std::filesystem::path& game, const std::filesystem::path& scratch,
+                 std::initializer_list<const char*> entries);
 
 }  // namespace fuzz
 

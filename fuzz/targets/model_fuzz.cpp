@@ -5,39 +5,28 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ModelAssets.h"
 #include "engine/res/ModelFile.h"
-#include "engine/res/Resources.h"
 #include "fuzz/targets/FuzzSupport.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string MakeDataDir() {
-  const std::string& dir = fuzz::ScratchDir();
-  const fs::path game = fs::absolute(fuzz::GameDataDir());
+void FillDataDir(const fs::path& game, const fs::path& dir) {
   std::error_code ec;
-  fs::create_directories(fs::path(dir) / "models", ec);
-  fs::create_symlink(game / "textures", fs::path(dir) / "textures", ec);
+  fs::create_directories(dir / "models", ec);
+  fuzz::LinkEntries(game, dir, {"textures"});
   // The game's models beside the input, so a URI naming one of their buffers finds it.
   if (fs::exists(game / "models"))
     for (const auto& e : fs::directory_iterator(game / "models", ec))
-      fs::create_symlink(e.path(), fs::path(dir) / "models" / e.path().filename(), ec);
-  return dir;
+      fs::create_symlink(e.path(), dir / "models" / e.path().filename(), ec);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    fuzz::QuietLog();
-    eng::Engine::Reset();
-    std::string d = MakeDataDir();
-    eng::Resources::SetDataDir(d);
-    return d;
-  }();
+  fuzz::DataFolderOnce(FillDataDir);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string error;
   auto model = eng::res::ReadModel(bytes, "models/fuzz_input.gltf", error);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
@@ -18,25 +17,13 @@ namespace fs = std::filesystem;
 const char* kInput = "fuzz_input.json";
 
 // The scratch folder mirrors the game's data folder by links; only the input file is ours.
-std::string MakeDataDir() {
-  const std::string& dir = fuzz::ScratchDir();
-  const fs::path game = fs::absolute(fuzz::GameDataDir());
-  for (const char* entry : {"prefabs", "TRKAssets", "scenes", "textures", "sounds", "build.json", "lang.xml"}) {
-    std::error_code ec;
-    if (fs::exists(game / entry)) fs::create_symlink(game / entry, fs::path(dir) / entry, ec);
-  }
-  return dir;
+void FillDataDir(const fs::path& game, const fs::path& dir) {
+  fuzz::LinkEntries(game, dir, {"prefabs", "TRKAssets", "scenes", "textures", "sounds", "build.json", "lang.xml"});
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    fuzz::QuietLog();
-    eng::Engine::Reset();
-    std::string d = MakeDataDir();
-    eng::Resources::SetDataDir(d);
-    return d;
-  }();
+  const std::string& dir = fuzz::DataFolderOnce(FillDataDir);
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!fuzz::WriteFile(dir + "/" + kInput, text)) return 0;
 

@@ -43,9 +43,11 @@ void CamCaster::Update() {
     const Vec3 dir = car->position() + car->forward() * 3.f - from;
     const Camera* cam = GetComponent<Camera>();
     const float reach = cam ? cam->farClipPlane : Mathf::Infinity;
-    hit = RaycastHit{};
-    if (FirstInSight(from, dir, reach, hits_, hit)) {
-      GameObject* g = hit.transform->gameObject();
+    hit = CamLookHit{};
+    RaycastHit seen;
+    if (FirstInSight(from, dir, reach, hits_, seen)) {
+      hit = CamLookHit{seen.point, seen.normal, seen.distance, seen.transform};
+      GameObject* g = seen.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();
         g->layer = Physics::IgnoreRaycastLayer;
@@ -55,4 +57,13 @@ void CamCaster::Update() {
   CheckTimer = 0.3f;
 }
 
-ENG_REGISTER(CamCaster) { r.field("CheckTimer", &CamCaster::CheckTimer).field("Car", &CamCaster::Car); }
+ENG_REGISTER(CamLookHit) {
+  r.field("point", &CamLookHit::point)
+      .field("normal", &CamLookHit::normal)
+      .field("distance", &CamLookHit::distance)
+      .field("transform", &CamLookHit::transform);
+}
+
+ENG_REGISTER(CamCaster) {
+  r.field("CheckTimer", &CamCaster::CheckTimer).field("Car", &CamCaster::Car).state("hit", &CamCaster::hit);
+}

@@ -8,11 +8,20 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 
+// What the last look hit. Kept across frames, so the object is held by reference (null once it
+// is gone), not by the ray's raw pointers.
+struct CamLookHit {
+  eng::Vec3 point;
+  eng::Vec3 normal;
+  float distance = 0.f;               // metres from the camera
+  eng::Ref<eng::Transform> transform;  // null: the last look hit nothing
+};
+
 class CamCaster : public eng::Component {
  public:
   float CheckTimer = 0.3f;        // seconds to the next look
   eng::Ref<eng::Transform> Car;   // the truck, tagged "Player"
-  eng::RaycastHit hit;            // result of the last look (not a designer field)
+  CamLookHit hit;                 // result of the last look (run-time state)
 
   void Start() override;
   void Update() override;

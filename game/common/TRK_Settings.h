@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle package's one shared settings record: a designer asset in
-// data/TRKAssets/TRK_Settings.json, loaded on first use and cached (Instance()).
+// data/TRKAssets/TRK_Settings.json, loaded on first use and cached (Instance()). Components keep it
+// in a `TRKSettingsInstance` field, which files and the runner name by the resource path.
 // Keyboard bindings are SDL key names ("Space", "Left Shift"); they are resolved to key codes
 // once, on first use.
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
+#include "engine/res/Resources.h"
 
 #include "engine/audio/AudioClip.h"
 
@@ -83,3 +85,7 @@ class TRK_Settings {
   bool keysResolved_ = false;
   KeyCodes keys_{};
 };
+
+namespace eng {
+template <> struct Codec<std::shared_ptr<TRK_Settings>> : Resources::AssetCodec<TRK_Settings> {};
+}  // namespace eng

@@ -9,6 +9,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicMaterial.h"
+#include "engine/res/Resources.h"
 
 #include "engine/audio/AudioClip.h"
 
@@ -35,3 +36,7 @@ class TRK_GroundMaterials {
   // For each terrain texture layer, the index of its row in `frictions`.
   std::vector<int> terrainSplatMapIndex;
 };
+
+namespace eng {
+template <> struct Codec<std::shared_ptr<TRK_GroundMaterials>> : Resources::AssetCodec<TRK_GroundMaterials> {};
+}  // namespace eng

@@ -520,7 +520,9 @@ bool TRK_WheelCollider::isSkidding() const {
 ENG_REGISTER(TRK_WheelCollider) {
   using W = TRK_WheelCollider;
   // References the wheel finds at start, then its run-time state (slip, roll, mud), read-only.
-  r.field("carController", &W::carController)
+  r.field("TRKSettingsInstance", &W::TRKSettingsInstance)
+      .field("TRKGroundMaterialsInstance", &W::TRKGroundMaterialsInstance)
+      .field("carController", &W::carController)
       .field("rigid", &W::rigid)
       .field("_wheelCollider", &W::_wheelCollider)
       .field("allWheelColliders", &W::allWheelColliders)

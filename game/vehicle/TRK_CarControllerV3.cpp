@@ -454,7 +454,8 @@ ENG_REGISTER(TRK_CarControllerV3) {
   // Found at start (the body, the driver's IK, the passenger model, the heat warning), then the
   // driving aids' run-time state, read-only.
   r.field("rigid", &TRK_CarControllerV3::rigid).field("Driver", &TRK_CarControllerV3::Driver).field("brn", &TRK_CarControllerV3::brn).field("dangerText", &TRK_CarControllerV3::dangerText).state("sleepingRigid", &TRK_CarControllerV3::sleepingRigid).state("orgMaxSpeed", &TRK_CarControllerV3::orgMaxSpeed).state("NGear", &TRK_CarControllerV3::NGear).state("ABSAct", &TRK_CarControllerV3::ABSAct).state("overSteering", &TRK_CarControllerV3::overSteering).state("underSteering", &TRK_CarControllerV3::underSteering).state("driftAngle", &TRK_CarControllerV3::driftAngle).state("driftingNow", &TRK_CarControllerV3::driftingNow).state("frontSlip", &TRK_CarControllerV3::frontSlip).state("rearSlip", &TRK_CarControllerV3::rearSlip).state("velocityAngle", &TRK_CarControllerV3::velocityAngle);
-  r.field("AIController", &TRK_CarControllerV3::AIController)
+  r.field("TRKSettingsInstance", &TRK_CarControllerV3::TRKSettingsInstance)
+      .field("AIController", &TRK_CarControllerV3::AIController)
       .field("FrontLeftWheelTransform", &TRK_CarControllerV3::FrontLeftWheelTransform)
       .field("FrontRightWheelTransform", &TRK_CarControllerV3::FrontRightWheelTransform)
       .field("RearLeftWheelTransform", &TRK_CarControllerV3::RearLeftWheelTransform)

@@ -109,7 +109,8 @@ void TRK_MobileButtons::Update() {
 }
 
 ENG_REGISTER(TRK_MobileButtons) {
-  r.field("gasButton", &TRK_MobileButtons::gasButton)
+  r.field("TRKSettingsInstance", &TRK_MobileButtons::TRKSettingsInstance)
+      .field("gasButton", &TRK_MobileButtons::gasButton)
       .field("brakeButton", &TRK_MobileButtons::brakeButton)
       .field("leftButton", &TRK_MobileButtons::leftButton)
       .field("rightButton", &TRK_MobileButtons::rightButton)

@@ -39,7 +39,8 @@ void TRK_UIController::Ramp(float dt) {
 void TRK_UIController::Update() { Ramp(Time::deltaTime); }
 
 ENG_REGISTER(TRK_UIController) {
-  r.field("input", &TRK_UIController::input)
+  r.field("TRKSettingsInstance", &TRK_UIController::TRKSettingsInstance)
+      .field("input", &TRK_UIController::input)
       .field("pressing", &TRK_UIController::pressing)
       .op("OnPress", &TRK_UIController::OnPress)
       .op("OnRelease", &TRK_UIController::OnRelease);

@@ -83,7 +83,8 @@ void TRK_UISteeringWheelController::SteeringWheelControlling() {
 }
 
 ENG_REGISTER(TRK_UISteeringWheelController) {
-  r.field("steeringWheelGameObject", &TRK_UISteeringWheelController::steeringWheelGameObject)
+  r.field("TRKSettingsInstance", &TRK_UISteeringWheelController::TRKSettingsInstance)
+      .field("steeringWheelGameObject", &TRK_UISteeringWheelController::steeringWheelGameObject)
       .field("steeringWheelTexture", &TRK_UISteeringWheelController::steeringWheelTexture)
       .field("steeringWheelMaximumsteerAngle", &TRK_UISteeringWheelController::steeringWheelMaximumsteerAngle)
       .field("steeringWheelResetPosSpeed", &TRK_UISteeringWheelController::steeringWheelResetPosSpeed)

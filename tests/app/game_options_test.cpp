@@ -1,29 +1,18 @@
 // The game's command line: every option in --help, and values the data cannot honour refused with
 // the valid range and exit status 2 before a window opens.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/support/RunProcess.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-};
+using testsupport::ProcessResult;
 
-Result Game(const std::string& args) {
-  Result r;
-  std::string cmd = std::string(GAME_BIN) + " --data '" DATA_DIR "' --headless --frames 1 " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+ProcessResult Game(const std::string& args) {
+  return testsupport::RunProcess(std::string(GAME_BIN) + " --data '" DATA_DIR "' --headless --frames 1 " + args +
+                                 " 2>&1");
 }
 
 TEST(GameOptionsTest, RefusedWithTheValidRange) {
@@ -46,14 +35,14 @@ TEST(GameOptionsTest, RefusedWithTheValidRange) {
       {"--screenshot x.png", "--screenshot excludes --headless"},
   };
   for (const Case& c : cases) {
-    Result r = Game(c.args);
+    ProcessResult r = Game(c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
 }
 
 TEST(GameOptionsTest, HelpListsEveryOption) {
-  Result r = Game("--help");
+  ProcessResult r = Game("--help");
   EXPECT_EQ(r.code, 0) << r.out;
   for (const char* option : {"--data", "--prefs", "--seed", "--width", "--height", "--screenshot", "--frames",
                              "--headless", "--level", "--stage", "--controls", "--autopilot", "--lang"})
@@ -61,7 +50,7 @@ TEST(GameOptionsTest, HelpListsEveryOption) {
 }
 
 TEST(GameOptionsTest, AStageTheLevelListsStarts) {
-  Result r = Game("--level 1 --stage 2 --prefs :memory:");
+  ProcessResult r = Game("--level 1 --stage 2 --prefs :memory:");
   EXPECT_EQ(r.code, 0) << r.out;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/engine/services/RawServer.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -39,8 +40,6 @@ struct Outcome {
 class GameProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "game-process-XXXXXX").string();
-    root_ = mkdtemp(tmpl.data());
     data_ = root_ / "data";
     // The game's data by links, so one file at a time can be replaced by a real copy.
     fs::create_directories(data_);
@@ -53,9 +52,8 @@ class GameProcess : public ::testing::Test {
     fs::copy_file(fs::path(GAME_DATA_DIR) / "services.json", data_ / "services.json");
   }
   void TearDown() override {
-    std::error_code ec;
+    std::error_code ec;  // a test may leave the folder unwritable; TempDir then removes it
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
   void Replace(const std::string& rel, const std::string& text) {
     fs::remove(data_ / rel);
@@ -110,7 +108,9 @@ class GameProcess : public ::testing::Test {
     return Wait(pid, "run", limit, start);
   }
 
-  fs::path root_, data_;
+  testsupport::TempDir tmp_{"game-process"};
+  const fs::path root_ = tmp_.path();
+  fs::path data_;
 };
 
 // The boot scene turns the debug lines off ("debugger": false); a broken menu after it must still

@@ -137,6 +137,11 @@ TEST_F(RegistryFieldsTest, StateAndStartReferencesAreRegisteredAndStateIsReadOnl
       {"MenuShaker", "mh", false},
       {"MenuShaker", "shake", false},
       {"WaitBar", "timer", false},
+      {"TRK_CarControllerV3", "TRKSettingsInstance", true},
+      {"TRK_WheelCollider", "TRKSettingsInstance", true},
+      {"TRK_WheelCollider", "TRKGroundMaterialsInstance", true},
+      {"TRK_MobileButtons", "TRKSettingsInstance", true},
+      {"CamCaster", "hit", false},
       {"Transform", "position", true},
       {"Transform", "lossyScale", false},
   };
@@ -148,6 +153,47 @@ TEST_F(RegistryFieldsTest, StateAndStartReferencesAreRegisteredAndStateIsReadOnl
     EXPECT_EQ(f->writable(), w.writable) << w.type << "." << w.field;
     if (!w.writable) EXPECT_TRUE(f->runTime) << w.type << "." << w.field << " is state, not file data";
   }
+}
+
+// The designer assets (data/TRKAssets/<Type>.json): every field of each reads and takes back what
+// it gave, and a component names the shared asset by its resource path.
+TEST_F(RegistryFieldsTest, DesignerAssetsAreWalkedAndNamedByTheirPath) {
+  int assets = 0, fields = 0;
+  for (const auto& p : fs::directory_iterator(fs::path(TRUCK_DATA_DIR) / "TRKAssets")) {
+    if (p.path().extension() != ".json") continue;
+    const std::string type = p.path().stem().string(), path = "TRKAssets/" + type;
+    const eng::TypeInfo* t = eng::TypeRegistry::Find(type);
+    ASSERT_NE(t, nullptr) << path << ": no registered type " << type;
+    std::shared_ptr<void> asset = eng::Resources::LoadAsset(path, *t);
+    ASSERT_TRUE(asset) << path;
+    EXPECT_EQ(eng::Resources::AssetPathOf(asset.get()), path);
+    t->ForEachField([&](const eng::FieldInfo& f) {
+      const FieldValue v = f.get(asset.get());
+      ++fields;
+      if (!f.writable()) return;
+      std::string error;
+      EXPECT_TRUE(f.set(asset.get(), v, error)) << path << "." << f.name << ": " << error;
+      EXPECT_TRUE(Same(f.get(asset.get()), v)) << path << "." << f.name << " changed when written back";
+    });
+    ++assets;
+  }
+  EXPECT_EQ(assets, 2);
+  EXPECT_GT(fields, 40);
+
+  // A wheel's settings: set by path, read back as the path, the very asset every other user has.
+  eng::GameObject* g = eng::GameObject::Create("Holder");
+  eng::Component* wheel = g->AddComponent("TRK_WheelCollider");
+  ASSERT_TRUE(wheel);
+  const eng::FieldInfo* f = wheel->type()->FindField("TRKSettingsInstance");
+  ASSERT_TRUE(f);
+  std::string error;
+  ASSERT_TRUE(f->set(wheel, FieldValue::OfString("TRKAssets/TRK_Settings"), error)) << error;
+  const FieldValue back = f->get(wheel);
+  EXPECT_EQ(back.kind, FieldValue::Kind::String);
+  EXPECT_EQ(back.s, "TRKAssets/TRK_Settings");
+  EXPECT_FALSE(f->set(wheel, FieldValue::OfString("TRKAssets/NoSuchSettings"), error));
+  EXPECT_NE(error.find("TRKAssets/NoSuchSettings"), std::string::npos) << error;
+  EXPECT_EQ(f->get(wheel).s, "TRKAssets/TRK_Settings") << "a refused write keeps the asset";
 }
 
 }  // namespace

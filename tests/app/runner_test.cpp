@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PrefStore.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -75,24 +76,14 @@ Outcome RunScript(const std::string& script, std::vector<std::string> args) {
 // A data folder of its own: a build table and the scenes given, removed afterwards.
 class TempData {
  public:
-  TempData() {
-    std::string tmpl = (fs::temp_directory_path() / "runner-test-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-  }
-  ~TempData() {
-    eng::PlayerPrefs::Open(":memory:");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::create_directories((dir_ / rel).parent_path());
-    std::ofstream(dir_ / rel) << text;
-  }
-  std::string dir() const { return dir_.string(); }
+  // The store goes back to memory before the folder holding its file is removed.
+  ~TempData() { eng::PlayerPrefs::Open(":memory:"); }
+  void Write(const std::string& rel, const std::string& text) const { dir_.Write(rel, text); }
+  std::string dir() const { return dir_.str(); }
   fs::path path(const std::string& rel) const { return dir_ / rel; }
 
  private:
-  fs::path dir_;
+  testsupport::TempDir dir_{"runner-test"};
 };
 
 const char* kBuild = R"({ "scenes": [

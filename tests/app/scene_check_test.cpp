@@ -1,39 +1,24 @@
 // scene-check as scripts/test runs it: the game's data folder must pass, a broken one must not.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ProcessResult;
 
-struct Result {
-  int code = -1;
-  std::string out;
-};
-
-Result SceneCheck(const std::string& dir) {
-  Result r;
-  std::string cmd = std::string(SCENE_CHECK_BIN) + " '" + dir + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+ProcessResult SceneCheck(const std::string& dir) {
+  return testsupport::RunProcess(std::string(SCENE_CHECK_BIN) + " '" + dir + "' 2>&1");
 }
 
 class BrokenData : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "scene-check-test-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
     Write("build.json", R"({ "scenes": [
       { "index": 0, "name": "Boot", "file": "scenes/Boot.json" },
       { "index": 1, "name": "Menu", "file": "scenes/Menu.json" },
@@ -42,23 +27,20 @@ class BrokenData : public ::testing::Test {
     Write("scenes/Loading.json", R"({ "objects": [ { "name": "Canvas" } ] })");
     Write("notes/palette.json", R"({ "colours": [1, 2, 3] })");  // not a scene: skipped
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Write(const std::string& rel, const std::string& text) {
-    fs::create_directories((dir_ / rel).parent_path());
-    std::ofstream(dir_ / rel) << text;
-  }
-  fs::path dir_;
+  void Write(const std::string& rel, const std::string& text) { tmp_.Write(rel, text); }
+  testsupport::TempDir tmp_{"scene-check-test"};
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST(SceneCheckTest, GameDataIsClean) {
-  Result r = SceneCheck("data");
+  ProcessResult r = SceneCheck("data");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("clean"), std::string::npos) << r.out;
 }
 
 TEST_F(BrokenData, CleanFolderPassesAndOtherJsonIsSkipped) {
   Write("scenes/Menu.json", R"({ "objects": [ { "name": "Canvas", "children": [ { "name": "MainMenu" } ] } ] })");
-  Result r = SceneCheck(dir_.string());
+  ProcessResult r = SceneCheck(dir_.string());
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("1 other files skipped"), std::string::npos) << r.out;
 }
@@ -70,7 +52,7 @@ TEST_F(BrokenData, FaultsNameFileAndPlace) {
       { "name": "Play", "components": [ { "type": "NoSuchButton" } ] } ] } ] })");
   Write("prefabs/Crate.json", R"({ "name": "Crate", "children": [ { "name": "Lid", "scale": "big" } ] })");
   Write("scenes/Half.json", "{ \"objects\": [\n");
-  Result r = SceneCheck(dir_.string());
+  ProcessResult r = SceneCheck(dir_.string());
   EXPECT_EQ(r.code, 2) << r.out;
   const char* faults[] = {
       "scenes/Menu.json: Canvas/MainMenu: layer:",
@@ -87,7 +69,7 @@ TEST_F(BrokenData, BuildTableFaults) {
     { "index": 0, "name": "Boot", "file": "scenes/Gone.json" },
     { "index": 3, "name": "Notes", "file": "notes/palette.json" },
     { "name": "Nameless" } ] })");
-  Result r = SceneCheck(dir_.string());
+  ProcessResult r = SceneCheck(dir_.string());
   EXPECT_EQ(r.code, 2) << r.out;
   const char* faults[] = {
       "build.json: scenes[1].index: index 0 is taken by scenes[0]",
@@ -111,7 +93,7 @@ TEST_F(BrokenData, HostileFilesAreFaultsNotCrashes) {
   for (int i = 0; i < 12000; ++i) deep += "{\"name\":\"n\",\"children\":[";
   for (int i = 0; i < 12000; ++i) deep += "]}";
   Write("scenes/Deep.json", deep + " ] }");
-  Result r = SceneCheck(dir_.string());
+  ProcessResult r = SceneCheck(dir_.string());
   EXPECT_EQ(r.code, 2) << r.out.substr(0, 4000);
   const char* faults[] = {
       "prefabs/B.json: B: prefab cycle: prefabs/A -> prefabs/B -> prefabs/A",
@@ -122,7 +104,7 @@ TEST_F(BrokenData, HostileFilesAreFaultsNotCrashes) {
 }
 
 TEST(SceneCheckTest, MissingFolderIsAnError) {
-  Result r = SceneCheck("/nonexistent/data");
+  ProcessResult r = SceneCheck("/nonexistent/data");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("is not a folder"), std::string::npos) << r.out;
 }

@@ -27,6 +27,7 @@
 #include "game/ground/TRK_GroundMaterials.h"
 #include "game/story/Lang.h"
 #include "game/common/TRK_Settings.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -86,8 +87,6 @@ class BadFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::SetLogEcho(false);
-    std::string tmpl = (fs::temp_directory_path() / "bad-files-XXXXXX").string();
-    root_ = mkdtemp(tmpl.data());
     data_ = root_ / "data";
     fs::create_directories(data_);
     for (const auto& e : fs::directory_iterator("data")) {
@@ -104,8 +103,6 @@ class BadFilesTest : public ::testing::Test {
     eng::services::ServiceSettings::Reload();
     TRK_Settings::ResetInstance();
     TRK_GroundMaterials::ResetInstance();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Runs a script in the headless game on the copy; the store is fresh unless given.
@@ -177,7 +174,9 @@ class BadFilesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_, data_;
+  testsupport::TempDir tmp_{"bad-files"};
+  const fs::path root_ = tmp_.path();
+  fs::path data_;
 };
 
 bool Names(const Outcome& r, const std::string& what) { return r.text.find(what) != std::string::npos; }

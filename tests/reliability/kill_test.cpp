@@ -58,6 +58,7 @@
 #include "engine/res/SceneFile.h"
 #include "game/flow/GameEngine.h"
 #include "game/flow/LevelButton.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -316,13 +317,7 @@ class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::SetLogEcho(false);
-    std::string tmpl = (fs::temp_directory_path() / "kill-test-XXXXXX").string();
-    root_ = mkdtemp(tmpl.data());
     FindStages();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Levels, their stage counts and the menu's button for each stage, from the data.
@@ -401,7 +396,8 @@ class KillTest : public ::testing::Test {
     return t;
   }
 
-  fs::path root_;
+  testsupport::TempDir tmp_{"kill-test"};
+  const fs::path root_ = tmp_.path();
   std::vector<int> stageCount_;
   std::map<std::pair<int, int>, std::string> buttons_;
 };

@@ -19,7 +19,7 @@ LAYERS = [
     "winch",      # the winch, the tree search
     "signs",      # route signs
     "story",      # language, dialogue, tutorials, truck stops
-    "options",    # the options page
+    "options",    # the options page, the yes-or-no question panel
     "ads",        # the ad gates
     "extras",     # menu dressing, rating, small pieces
     "flow",       # stage controller, menus, loading, saving, the boot hand-over

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/TempDir.h"
 
 namespace eng {
 namespace {
@@ -75,14 +76,7 @@ class PrefStoreTest : public ::testing::Test {
   void SetUp() override {
     SetLogEcho(false);
     TakeLogLines();
-    std::string tmpl = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     path_ = (dir_ / "prefs.db").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   // Main files of the backups, without their -wal/-shm companions.
   std::vector<fs::path> Backups() const {
@@ -96,7 +90,8 @@ class PrefStoreTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"prefs_test"};
+  const fs::path dir_ = tmp_.path();
   std::string path_;
 };
 

@@ -22,6 +22,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/res/SceneFile.h"
 #include "engine/ui/UISystem.h"
+#include "tests/support/GameTest.h"
 
 namespace aroundtest {
 
@@ -91,12 +92,10 @@ inline std::string LevelText(const LevelOptions& o = {}) {
          {"type": "Targetter", "UI_Element": "Canvas/Marker"}]}]}]})";
 }
 
-class AroundTest : public ::testing::Test {
+class AroundTest : public testsupport::GameTest {
  protected:
   void SetUp() override {
-    eng::Engine::Reset();
-    eng::Input::Reset();
-    eng::SetLogEcho(false);
+    GameTest::SetUp();
     eng::InputSystem::Install();  // ages key edges frame by frame
     eng::PhysicsSystem::Install();
     eng::AnimatorSystem::Install();

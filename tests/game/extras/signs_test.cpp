@@ -52,7 +52,7 @@ class Signs : public extrastest::ExtrasTest {
 };
 
 TEST_F(Signs, NeverSeenReleasesNothing) {
-  Seconds(10);
+  Run(10);
   EXPECT_TRUE(Markers().empty());
   EXPECT_FALSE(sign->work);
 }
@@ -70,7 +70,7 @@ TEST_F(Signs, FootDrawnInOneFrameReleasesExactlyOneMarkerInTheNextFrame) {
   EXPECT_EQ(m[0]->gameObject()->name, "Marker(Clone)");
   EXPECT_FALSE(sign->work);
   EXPECT_FLOAT_EQ(sign->timer, 2.f);
-  Seconds(3);
+  Run(3);
   EXPECT_EQ(Markers().size(), 1u) << "no second marker without being seen again";
 }
 
@@ -79,15 +79,15 @@ TEST_F(Signs, CountdownSleepsUntilSeenAgainThenRunsTwoSeconds) {
   Frames(1);
   Look(false);
   Frames(1);  // first marker out, timer 2, asleep
-  Seconds(8);  // long out of view; the first marker is gone by now
+  Run(8);  // long out of view; the first marker is gone by now
   EXPECT_TRUE(Markers().empty());
   EXPECT_FLOAT_EQ(sign->timer, 2.f) << "the countdown stands still while the sign sleeps";
   Look(true);
   Frames(1);
   Look(false);  // seen once: the countdown now runs even out of view
-  Seconds(1.9f);
+  Run(1.9f);
   EXPECT_TRUE(Markers().empty()) << "not at once";
-  Seconds(0.2f);
+  Run(0.2f);
   EXPECT_EQ(Markers().size(), 1u);
 }
 
@@ -95,11 +95,11 @@ TEST_F(Signs, InViewReleasesAMarkerEveryTwoSeconds) {
   Look(true);
   Frames(2);
   EXPECT_EQ(Markers().size(), 1u);
-  Seconds(1.9f);
+  Run(1.9f);
   EXPECT_EQ(Markers().size(), 1u);
-  Seconds(0.2f);
+  Run(0.2f);
   EXPECT_EQ(Markers().size(), 2u);
-  Seconds(2.f);
+  Run(2.f);
   EXPECT_EQ(Markers().size(), 3u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Signs, MarkerGlidesAlongTheRouteFacingItsWayAndGoesAt97Percent) {
 TEST_F(Signs, PausedMarkersAndCountdownStandStill) {
   Look(true);
   Frames(2);
-  Seconds(1.f);  // one marker a second on its way, countdown at about 1 s
+  Run(1.f);  // one marker a second on its way, countdown at about 1 s
   Look(false);
   auto m = Markers();
   ASSERT_EQ(m.size(), 1u);
@@ -144,13 +144,13 @@ TEST_F(Signs, PausedMarkersAndCountdownStandStill) {
   const Vec3 pos = m[0]->transform()->position();
   const float timer = sign->timer;
   Time::timeScale = 0.f;
-  Seconds(5);
+  Run(5);
   EXPECT_FLOAT_EQ(m[0]->percent, percent);
   EXPECT_LT((m[0]->transform()->position() - pos).magnitude(), 1e-5f);
   EXPECT_FLOAT_EQ(sign->timer, timer);
   EXPECT_EQ(Markers().size(), 1u);
   Time::timeScale = 1.f;
-  Seconds(1.2f);
+  Run(1.2f);
   EXPECT_EQ(Markers().size(), 2u) << "the countdown goes on where it stood";
 }
 
@@ -159,7 +159,7 @@ TEST_F(Signs, PausedMarkersAndCountdownStandStill) {
 TEST_F(Signs, MarkersSentAgainStartAtTheBeginningOfTheRoute) {
   Look(true);
   Frames(2);
-  Seconds(11.f);  // six markers sent, the last two out now; the first three went and came back
+  Run(11.f);  // six markers sent, the last two out now; the first three went and came back
   Look(false);
   auto m = Markers();
   ASSERT_EQ(m.size(), 2u);

@@ -1,24 +1,19 @@
 #pragma once
-// Shared set-up for the game-flow tests: a fresh engine and an in-memory store per test, a small
-// data folder with a build table (boot 0, menu 1, two levels at 2 and 3, "Loading"), and helpers
-// to build objects and step time.
+// Shared set-up for the game-flow tests: the common game-test set-up (tests/support/GameTest.h), a
+// small data folder with a build table (boot 0, menu 1, two levels at 2 and 3, "Loading"), and
+// helpers to act inside a frame and press keys.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
-#include "engine/prefs/PrefStore.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
+#include "tests/support/GameTest.h"
+#include "tests/support/TempDir.h"
 
 namespace flowtest {
 
@@ -47,55 +42,38 @@ inline std::string LevelScene(const std::string& name) {
     {"name": "Filler4"}, {"name": "Filler5"}, {"name": "Filler6"}, {"name": "Filler7"}]})");
 }
 
-inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p) << text;
-}
-
-// The test data folder, written once per process.
-inline const std::string& TestDataDir() {
-  static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("flow_test_data_" + std::to_string(::getpid()));
-    WriteFile(d / "build.json", R"({"scenes": [
+// The test data folder, written once per process and removed at its end.
+inline const testsupport::TempDir& TestData() {
+  static const testsupport::TempDir d("flow_test_data");
+  static const bool written = [] {
+    d.Write("build.json", R"({"scenes": [
       {"index": 0, "name": "Boot", "file": "scenes/Boot.json"},
       {"index": 1, "name": "Menu", "file": "scenes/Menu.json"},
       {"index": 2, "name": "Level1", "file": "scenes/Level1.json"},
       {"index": 3, "name": "Level2", "file": "scenes/Level2.json"},
       {"index": 9, "name": "Loading", "file": "scenes/Loading.json"}]})");
-    WriteFile(d / "scenes/Boot.json", R"({"name": "Boot", "objects": [{"name": "BootMarker"}]})");
-    WriteFile(d / "scenes/Menu.json", R"({"name": "Menu", "objects": [{"name": "MenuMarker"}]})");
-    WriteFile(d / "scenes/Level1.json", LevelScene("Level1"));
-    WriteFile(d / "scenes/Level2.json", LevelScene("Level2"));
-    WriteFile(d / "scenes/Loading.json", kLoadingScene);
-    return d.string();
+    d.Write("scenes/Boot.json", R"({"name": "Boot", "objects": [{"name": "BootMarker"}]})");
+    d.Write("scenes/Menu.json", R"({"name": "Menu", "objects": [{"name": "MenuMarker"}]})");
+    d.Write("scenes/Level1.json", LevelScene("Level1"));
+    d.Write("scenes/Level2.json", LevelScene("Level2"));
+    d.Write("scenes/Loading.json", kLoadingScene);
+    return true;
   }();
+  (void)written;
+  return d;
+}
+inline const std::string& TestDataDir() {
+  static const std::string dir = TestData().str();
   return dir;
 }
 
-class FlowTest : public ::testing::Test {
+class FlowTest : public testsupport::GameTest {
  protected:
   void SetUp() override {
-    eng::Engine::Reset();
-    eng::Input::Reset();
-    eng::SetLogEcho(false);
-    eng::PlayerPrefs::Open(":memory:");
+    GameTest::SetUp();
     eng::Resources::SetDataDir(TestDataDir());
     eng::res::ReloadBuildTable();
     eng::TakeLogLines();
-  }
-  void TearDown() override { eng::Engine::Reset(); }
-
-  static eng::GameObject* Make(const std::string& name, eng::GameObject* parent = nullptr) {
-    auto* go = eng::GameObject::Create(name);
-    if (parent) go->transform()->SetParent(parent->transform(), false);
-    return go;
-  }
-  // Frames of dt real seconds until `seconds` have passed.
-  static void Run(float seconds, float dt = 1.f / 60) {
-    for (float t = 0; t < seconds - 1e-6f; t += dt) eng::Engine::Get().Frame(dt);
-  }
-  static void Frames(int n, float dt = 1.f / 60) {
-    for (int i = 0; i < n; ++i) eng::Engine::Get().Frame(dt);
   }
   // Runs f inside the next frame's Update.
   static void DuringFrame(std::function<void()> f) {

@@ -26,8 +26,8 @@ TEST(StoreKeys, NamesOfTheGamesOwnKeys) {
 using TrailerNameCheck = FlowTest;
 
 TEST_F(TrailerNameCheck, WarnsForTrailersNamedLikeStoreKeysAlsoThroughPrefabs) {
-  WriteFile(std::filesystem::path(TestDataDir()) / "prefabs/flow_test_trailer.json",
-            R"({"name": "Trailer", "components": [{"type": "TRK_TruckTrailer"}]})");
+  TestData().Write("prefabs/flow_test_trailer.json",
+                   R"({"name": "Trailer", "components": [{"type": "TRK_TruckTrailer"}]})");
   const auto doc = eng::json::parse(R"({"name": "L", "objects": [
     {"name": "Truck", "children": [
       {"name": "Money", "components": [{"type": "TRK_TruckTrailer"}]},

@@ -1,23 +1,19 @@
 #pragma once
-// Shared set-up for the story tests: a fresh engine, an in-memory store, a data folder (a small
-// one of our own with its lang.xml, or the game's real data folder), the "InfoText" panel as the
+// Shared set-up for the story tests: the common game-test set-up (tests/support/GameTest.h), a data
+// folder (a small one of our own with its lang.xml, or the game's real data folder), the "InfoText" panel as the
 // levels build it, and a spy on "InfoText" that records every line request and delivered text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/prefs/PrefStore.h"
 #include "engine/render/Texture.h"
 #include "engine/res/Resources.h"
 #include "engine/ui/Graphic.h"
@@ -25,6 +21,8 @@
 #include "game/story/GetLang.h"
 #include "game/story/fontShow.h"
 #include "game/story/typeWriter.h"
+#include "tests/support/GameTest.h"
+#include "tests/support/TempDir.h"
 
 namespace storytest {
 
@@ -69,44 +67,28 @@ inline const char* kSmallLang = R"(<?xml version="1.0" encoding="UTF-8"?>
 </lang>
 )";
 
-class StoryTest : public ::testing::Test {
+class StoryTest : public testsupport::GameTest {
  protected:
   void SetUp() override {
-    eng::Engine::Reset();
-    eng::Input::Reset();
-    eng::SetLogEcho(false);
-    eng::PlayerPrefs::Open(":memory:");
+    GameTest::SetUp();
     UseLangText(kSmallLang);
     SetLanguage("English");
     eng::TakeLogLines();
   }
   void TearDown() override {
-    eng::Engine::Reset();
+    GameTest::TearDown();
     unsetenv("TRUCK_LANGUAGE");
   }
 
-  // A data folder holding only lang.xml with this text (a fresh folder per call).
-  static void UseLangText(const std::string& xml) {
-    static int n = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("story_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    WriteFile(dir / "lang.xml", xml);
-    eng::Resources::SetDataDir(dir.string());
+  // A data folder holding only lang.xml with this text (a fresh folder per call, removed with the
+  // test).
+  void UseLangText(const std::string& xml) {
+    langDirs_.push_back(std::make_unique<testsupport::TempDir>("story_test"));
+    langDirs_.back()->Write("lang.xml", xml);
+    eng::Resources::SetDataDir(langDirs_.back()->str());
   }
   static void SetLanguage(const char* name) { setenv("TRUCK_LANGUAGE", name, 1); }
 
-  static eng::GameObject* Make(const std::string& name, eng::GameObject* parent = nullptr) {
-    auto* go = eng::GameObject::Create(name);
-    if (parent) go->transform()->SetParent(parent->transform(), false);
-    return go;
-  }
-  static void Frames(int n, float dt = 1.f / 60) {
-    for (int i = 0; i < n; ++i) eng::Engine::Get().Frame(dt);
-  }
-  static void Run(float seconds, float dt = 1.f / 60) {
-    const int n = static_cast<int>(seconds / dt + 0.5f);
-    Frames(n, dt);
-  }
 
   template <class T> size_t GetComponentsOf() const { return info->GetComponents<T>().size(); }
 
@@ -140,6 +122,9 @@ class StoryTest : public ::testing::Test {
   GetLang* lang = nullptr;
   fontShow* fonts = nullptr;
   PanelSpy* spy = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<testsupport::TempDir>> langDirs_;
 };
 
 }  // namespace storytest
