@@ -1152,14 +1152,21 @@ bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, int layerMask, QueryTrigg
 std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, int layerMask,
                                    QueryTriggerInteraction q) {
   std::vector<RaycastHit> out;
+  RaycastAll(origin, dir, out, maxDistance, layerMask, q);
+  return out;
+}
+
+int RaycastAll(Vec3 origin, Vec3 dir, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
+               QueryTriggerInteraction q) {
+  out.clear();
   btVector3 from, to;
-  if (!RayEnds(origin, dir, maxDistance, from, to)) return out;
+  if (!RayEnds(origin, dir, maxDistance, from, to)) return 0;
   SyncTopology();
   RayCallback cb(from, to, layerMask, HitsTriggers(q), true);
   cb.out = &out;
   TheWorld().world.rayTest(from, to, cb);
   std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-  return out;
+  return static_cast<int>(out.size());
 }
 
 int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, int layerMask, QueryTriggerInteraction q) {

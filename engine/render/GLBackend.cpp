@@ -122,11 +122,14 @@ const char* const kUniformNames[kUniformCount] = {
     "uInvViewProj", "uTime", "uWind", "uWetness"};
 
 // Texture units, the same in every program.
+// (The terrain program leaves the material maps out: GLSL ES 3.00 promises only 16 samplers to
+// one fragment stage.)
 enum Unit { kMainTex, kBlendTex, kControl, kLayer0, kLayer1, kLayer2, kLayer3, kBumpMap, kMetalRoughMap, kOcclusionMap,
-            kEmissionMap, kShadowMap, kRock, kUnitCount };
+            kEmissionMap, kShadowMap, kRock, kNormal0, kNormal1, kNormal2, kNormal3, kRockNormal, kUnitCount };
 const char* const kSamplerNames[kUnitCount] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2",
                                                "uLayer3", "uBumpMap", "uMetalRoughMap", "uOcclusionMap",
-                                               "uEmissionMap", "uShadowMap", "uRockTex"};
+                                               "uEmissionMap", "uShadowMap", "uRockTex", "uLayerNormal0",
+                                               "uLayerNormal1", "uLayerNormal2", "uLayerNormal3", "uRockNormal"};
 
 struct Program {
   GLuint id = 0;
@@ -136,6 +139,8 @@ struct Program {
 constexpr int kKinds = 10;
 Program g_programs[kKinds][2];  // [kind][cut-out variant]
 Program g_shadowProgram, g_skyProgram;
+Program g_postPrograms[3];  // post/bright, post/blur, post/composite
+const char* const kPostNames[3] = {"post/bright", "post/blur", "post/composite"};
 uint32_t g_gen = 0;
 bool g_failed = false;
 const Program* g_current = nullptr;
@@ -349,6 +354,11 @@ bool EnsurePrograms() {
   for (const ShaderProgramSource& src : sources) {
     if (src.name == "shadow" && !Build(src, g_shadowProgram)) g_failed = true;
     if (src.name == "sky" && !Build(src, g_skyProgram)) g_failed = true;
+    for (int i = 0; i < 3; ++i) {
+      if (src.name != kPostNames[i]) continue;
+      g_postPrograms[i] = Program{};
+      if (!Build(src, g_postPrograms[i])) g_failed = true;
+    }
   }
   SetupInstanceBuffer();
   glGenVertexArrays(1, &g_emptyVao);
@@ -395,7 +405,7 @@ void UseMaterial(const Material& m, const Mat4& model, bool water) {
   glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
 
-void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model) {
+void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model) {
   const Program& p = Use(ShaderKind::Terrain);
   SetModel(model);
   glUniform4f(p.loc[uColor], 1, 1, 1, 1);
@@ -407,19 +417,18 @@ void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4]
   glUniform3f(p.loc[uEmissionColor], 0, 0, 0);
   float t[8];
   for (int i = 0; i < 4; ++i) {
-    t[i * 2] = tiling[i].x > 0 ? tiling[i].x : 10.f;
-    t[i * 2 + 1] = tiling[i].y > 0 ? tiling[i].y : 10.f;
+    t[i * 2] = look.tiling[i].x > 0 ? look.tiling[i].x : 10.f;
+    t[i * 2 + 1] = look.tiling[i].y > 0 ? look.tiling[i].y : 10.f;
   }
   glUniform2fv(p.loc[uTiling], 4, t);
-  glUniform1i(p.loc[uLayerCount], layerCount);
+  glUniform1i(p.loc[uLayerCount], look.layerCount);
   BindTexture(kControl, control);
-  for (int i = 0; i < 4; ++i) BindTexture(kLayer0 + i, layers[i] ? layers[i] : Builtin("builtin:white"));
-  static std::shared_ptr<Texture> rock = Texture::Load("builtin:rock");
-  BindTexture(kRock, rock.get());
-  BindTexture(kBumpMap, Builtin("builtin:normal"));
-  BindTexture(kMetalRoughMap, Builtin("builtin:white"));
-  BindTexture(kOcclusionMap, Builtin("builtin:white"));
-  BindTexture(kEmissionMap, Builtin("builtin:white"));
+  for (int i = 0; i < 4; ++i) {
+    BindTexture(kLayer0 + i, look.layers[i] ? look.layers[i] : Builtin("builtin:white"));
+    BindTexture(kNormal0 + i, look.normals[i] ? look.normals[i] : Builtin("builtin:normal"));
+  }
+  BindTexture(kRock, look.rock ? look.rock : Builtin("builtin:white"));
+  BindTexture(kRockNormal, look.rockNormal ? look.rockNormal : Builtin("builtin:normal"));
   glActiveTexture(GL_TEXTURE0 + kShadowMap);
   glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
@@ -538,6 +547,23 @@ void DrawSky(const Mat4& invViewProj) {
   ++g_drawCalls;
   ++g_triangles;
   glDepthMask(GL_TRUE);
+}
+
+unsigned PostProgram(std::string_view name) {
+  for (int i = 0; i < 3; ++i)
+    if (name == kPostNames[i]) {
+      glUseProgram(g_postPrograms[i].id);
+      g_current = nullptr;
+      return g_postPrograms[i].id;
+    }
+  return 0;
+}
+
+void DrawFullScreen() {
+  glBindVertexArray(g_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++g_drawCalls;
+  ++g_triangles;
 }
 
 void SetBlended(bool blended, bool twoSided) {

@@ -22,6 +22,7 @@ struct ShapeModule {
 
 class ParticleSystem : public Renderer {
  public:
+  ParticleSystem() { kind_ = Kind::Particles; }
   EmissionModule emission;
   ShapeModule shape;
   bool playOnAwake = true;

@@ -84,6 +84,10 @@ const std::vector<ShaderProgramSource>& Programs() {
     }
     p.push_back({"shadow", "shadow.vert", "shadow.frag", ""});
     p.push_back({"sky", "sky.vert", "sky.frag", ""});
+    // The passes after the scene (PostProcess.h).
+    p.push_back({"post/bright", "post.vert", "post.frag", "#define BRIGHT\n"});
+    p.push_back({"post/blur", "post.vert", "post.frag", "#define BLUR\n"});
+    p.push_back({"post/composite", "post.vert", "post.frag", "#define COMPOSITE\n"});
     return p;
   }();
   return programs;

@@ -375,7 +375,9 @@ def truck_prefab():
                                          lookObj=T + "/Cab/Targets/DriverLook",
                                          RightFootPos=T + "/Cab/Targets/Pedal",
                                          GearKnob=T + "/Cab/GearKnob", Crank=T + "/Cab/Crank")],
-               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
+               # The eyes of the seated driver, just in front of his face (so his head is not in the picture):
+               # above the wheel, looking a little down at the dashboard and the cab's front edge.
+               [obj("DriverHeadCamera", pos=(0, 1.24, 0.12), rot=(10, 0, 0))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
                "models/Fesk"),
         obj("Kivro", children=[
             figure("Kivro_Decimated", None, [comp("ZoltIkControl", rightHandObj=T + "/Cab/Targets/PassengerGrip",

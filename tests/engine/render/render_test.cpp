@@ -2,12 +2,15 @@
 // a reason without one; culling, materials, meshes and effects run headless as well.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Terrain.h"
 #include "engine/res/SceneFile.h"
 #include "engine/render/Render.h"
 
@@ -185,6 +188,90 @@ TEST_F(RenderTest, SunShadowsDarkenTheGroundFromQualityOneUp) {
   EXPECT_GT(inSun.g, 0.5f) << "a white face in the sun is bright: " << ToString(inSun);
 }
 
+// A low sun stretches a pole's shadow from the near cascade into the next ones: the far cascades
+// skip casters whose shadow cannot reach them, and must keep this one.
+TEST_F(RenderTest, ALongShadowReachesIntoTheFarCascades) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  Camera* cam = MakeCamera({3, 2, -3}, Color::black());  // off to the side, the pole not in the way
+  cam->transform()->SetEulerAngles({10, -8, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({20, 0, 0});
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({0, 0, 20}, white)->transform()->SetLocalScale({60, 0.2f, 60});
+  MakeBox({0, 3.1f, 2}, white)->transform()->SetLocalScale({0.4f, 6, 0.4f});
+  auto at = [&](Vec3 p) {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  // The shadow runs from the pole's foot to z = 2 + 6 / tan 20 deg, about 18.5.
+  for (float z : {6.f, 12.f, 16.f}) {
+    Color shadow = at({0, 0.1f, z}), sun = at({2.5f, 0.1f, z});
+    EXPECT_LT(shadow.g, sun.g * 0.8f) << "z " << z << ": " << ToString(shadow) << " against " << ToString(sun);
+  }
+}
+
+TEST(MeshLod, TheLastLevelReachedIsDrawn) {
+  auto near = std::make_shared<Mesh>(), mid = std::make_shared<Mesh>(), far = std::make_shared<Mesh>();
+  // Given out of order: the distances decide, not the list's order.
+  near->lods = {{far, 80.f}, {mid, 30.f}, {nullptr, 150.f}};
+  struct Case { float distance; const Mesh* want; } cases[] = {
+      {0.f, near.get()}, {29.9f, near.get()}, {30.f, mid.get()}, {79.f, mid.get()}, {80.f, far.get()}, {150.f, nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(near->ForDistance(c.distance), c.want) << c.distance << " m";
+  EXPECT_EQ(mid->ForDistance(500.f), mid.get()) << "a mesh without levels is always itself";
+}
+
+// Copies of one mesh with one material are one draw, each copy where it stands; a copy past its
+// mesh's last level (a null mesh) is not drawn at all.
+TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);  // no passes after the scene: the draws are the boxes'
+  Camera* cam = MakeCamera({0, 0, -10}, Color::blue());
+  auto red = Unlit(Color::red());
+  auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
+  std::vector<MeshRenderer*> boxes;
+  for (float x : {-5.f, 0.f, 5.f}) {
+    boxes.push_back(MakeBox({x, 0, 0}, red));
+    boxes.back()->GetComponent<MeshFilter>()->mesh = cube;
+  }
+  auto at = [&](Vec3 p) {
+    Vec3 sp = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  for (float x : {-5.f, 0.f, 5.f}) ExpectNear(at({x, 0, 0}), Color::red(), "each copy");
+  EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 1) << "three copies, one draw";
+  cube->lods = {{nullptr, 11.5f}};
+  cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
+  ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
+  ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
+// A white square 3 m wide tilted 30 degrees over black: FXAA leaves part-covered shades along its edges
+// from quality 2, and at quality 3 the glow of the white spills onto the black round it.
+TEST_F(RenderTest, AntiAliasingAndBloomFollowTheQuality) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 0, -10}, Color::black());
+  Transform* box = MakeBox({0, 0, 0}, Unlit(Color::white()))->transform();
+  box->SetLocalScale({3, 3, 1});
+  box->SetEulerAngles({0, 0, 30});
+  const Vec3 beside = cam->WorldToScreenPoint({2.5f, 0, 0});  // black, a few pixels right of its corner
+  struct Case { int quality; bool smooth, glow; } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+  for (const Case& c : cases) {
+    QualitySettings::SetQualityLevel(c.quality);
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    ASSERT_EQ(w, kW);
+    int between = 0;
+    for (size_t i = 0; i < px.size(); i += 4) between += px[i] > 40 && px[i] < 215;
+    if (c.smooth) EXPECT_GT(between, 20) << "quality " << c.quality << ": shades along the edges, " << between;
+    else EXPECT_LT(between, 10) << "quality " << c.quality << ": hard edges";
+    const int bx = static_cast<int>(beside.x), by = kH - 1 - static_cast<int>(beside.y);
+    const uint8_t near = px[(static_cast<size_t>(by) * w + bx) * 4];
+    if (c.glow) EXPECT_GT(near, 6) << "quality " << c.quality << ": the glow round the white, " << int(near);
+    else EXPECT_LT(near, 3) << "quality " << c.quality << ": black beside it, " << int(near);
+  }
+}
+
 TEST_F(RenderTest, CutOutDropsTexelsUnderTheCutoffAndFadeDithers) {
   NEED_DISPLAY();
   MakeCamera({0, 0, -5}, Color::blue());
@@ -227,6 +314,50 @@ TEST_F(RenderTest, OutdoorSceneShowsTheSkyAndItsHorizonIsTheFogColour) {
   RenderSettings::overcast = 1.f;
   Color grey = Centre();
   EXPECT_LT(grey.b - grey.r, (up.b - up.r) * 0.5f) << ToString(grey) << " against " << ToString(up);
+  // A snow stage greys it too, from its first frame (no fade from blue as a stage opens).
+  RenderSettings::overcast = 0.f;
+  RenderSettings::snow = 1.f;
+  RenderSystem::Get()->SceneLoaded(Engine::Get().activeScene());
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color{0.62f, 0.72f, 0.8f, 1};
+  Color snowy = Centre();
+  RenderSettings::snow = 0.f;
+  EXPECT_LT(snowy.b - snowy.r, (up.b - up.r) * 0.5f) << ToString(snowy) << " against " << ToString(up);
+}
+
+// A grass terrain 96 m square with a pit 24 m across and 30 m deep in its middle: its floor is
+// sunken ground and its walls are sheer, so both must show lit rock, neither grass nor a black hole
+// (a face square to one of the rock's projection axes once shaded as NaN, black).
+TEST_F(RenderTest, TerrainPitFloorAndSheerWallsShowLitRock) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  GameObject* go = GameObject::Create("Terrain");
+  go->transform()->SetPosition({-48, 0, -48});
+  Terrain* t = go->AddComponent<Terrain>();
+  t->size = {96, 40, 96};
+  t->layers = {{"grass", "builtin:grass", 6}};
+  constexpr int n = 25;  // a post every 4 m
+  std::vector<float> h(n * n, 0.8f);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x)
+      if (std::abs(x - 12) <= 3 && std::abs(z - 12) <= 3) h[static_cast<size_t>(z * n + x)] = 0.05f;
+  t->SetHeights(n, h);
+  t->SetAlphamaps(2, {1, 1, 1, 1});
+  auto grey = [](Color c) { return std::fabs(c.r - c.g) < 0.08f && std::fabs(c.g - c.b) < 0.1f; };
+  Camera* cam = MakeCamera({0, 60, 0}, Color{0.5f, 0.5f, 0.5f, 1});  // a neutral sky light
+  cam->transform()->SetEulerAngles({90, 0, 0});  // straight down onto the floor
+  Color floor = Centre();
+  EXPECT_TRUE(grey(floor)) << "rock, not grass: " << ToString(floor);
+  EXPECT_GT(floor.r, 0.08f) << "lit: " << ToString(floor);
+  cam->transform()->SetPosition({0, 8, 0});  // standing on the floor, facing one wall
+  cam->transform()->SetEulerAngles({0, 0, 0});
+  Color wall = Centre();
+  EXPECT_TRUE(grey(wall)) << "rock: " << ToString(wall);
+  EXPECT_GT(wall.r + wall.g + wall.b, 0.15f) << "lit, not black: " << ToString(wall);
+  cam->transform()->SetPosition({-40, 40, -40});  // the grass around the pit
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  Color grass = Centre();
+  EXPECT_GT(grass.g, grass.r + 0.05f) << "grass stays grass: " << ToString(grass);
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
@@ -343,6 +474,50 @@ TEST_F(RenderTest, DynamicMeshBoundsFollowReplacedVertices) {
   EXPECT_EQ(b.min(), (Vec3{10, 0, 5}));
   EXPECT_EQ(b.max(), (Vec3{14, 4, 5}));
   (void)cam;
+}
+
+// A renderer keeps its world box and matrix between frames; each kind of change below must show
+// at once, as a box worked out afresh from the transform and the mesh would.
+TEST_F(RenderTest, KeptBoundsFollowEveryChangeOnTheChain) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid");
+  mid->transform()->SetParent(root->transform(), false);
+  MeshRenderer* r = MakeBox({0, 0, 0}, Unlit(Color::white()));
+  GameObject* go = r->gameObject();
+  go->transform()->SetParent(mid->transform(), false);
+  auto fresh = [&] {
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    const Bounds& b = r->mesh()->bounds();
+    Vec3 e;
+    for (int i = 0; i < 3; ++i)
+      e[i] = std::fabs(w(i, 0)) * b.extents.x + std::fabs(w(i, 1)) * b.extents.y + std::fabs(w(i, 2)) * b.extents.z;
+    return Bounds{w.MultiplyPoint3x4(b.center), e};
+  };
+  auto other = std::make_shared<Mesh>();
+  other->SetVertices({{0, 0, 0}, {4, 0, 0}, {0, 0, 4}});
+  other->SetTriangles({0, 2, 1});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"own position", [&] { go->transform()->SetLocalPosition({1, 2, 3}); }},
+      {"grandparent moves", [&] { root->transform()->SetPosition({50, 0, -20}); }},
+      {"parent turns", [&] { mid->transform()->SetLocalEulerAngles({0, 40, 0}); }},
+      {"parent scales", [&] { mid->transform()->SetLocalScale({2, 1, 3}); }},
+      {"another parent", [&] { go->transform()->SetParent(root->transform(), false); }},
+      {"another mesh", [&] { go->GetComponent<MeshFilter>()->mesh = other; }},
+      {"mesh box set in place", [&] { other->SetBounds(Bounds{{1, 1, 1}, {3, 2, 1}}); }},
+      {"vertices replaced", [&] { other->SetVertices({{-8, 0, 0}, {0, 0, 0}, {0, 5, 0}}); }},
+  };
+  for (const Step& st : steps) {
+    (void)r->bounds();  // cached before the change
+    st.change();
+    const Bounds got = r->bounds(), want = fresh();
+    EXPECT_LT((got.center - want.center).magnitude() + (got.extents - want.extents).magnitude(), 1e-5f) << st.what;
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(r->worldMatrix().m[i], w.m[i]) << st.what;
+  }
 }
 
 TEST_F(RenderTest, MaterialGivesOwnInstanceWhileSharedMaterialStaysShared) {

@@ -7,6 +7,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -231,6 +232,25 @@ TEST_F(Weather, SnowCoverGrowsToFullOverItsTimeOnceAndOnlyWithAutoStart) {
   EXPECT_FLOAT_EQ(off->GetComponent<MeshRenderer>()->material()->GetFloat("_SnowAmount"), 0.f);
   c->SetColor(Color{0.9f, 0.95f, 1.f, 0.5f});
   EXPECT_EQ(m->GetColor("_SnowColor"), (Color{0.9f, 0.95f, 1.f, 0.5f}));
+}
+
+TEST_F(Weather, LiveSnowCoversMakeItASnowStageUntilTheLastGoes) {
+  RenderSettings::snow = 0.f;
+  auto cover = [](const char* n) {
+    GameObject* go = GameObject::Create(n);
+    return go->AddComponent<CoverAPI>();
+  };
+  CoverAPI* a = cover("SnowRock0");
+  CoverAPI* b = cover("SnowRock1");
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f);
+  a->gameObject()->SetActive(false);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f) << "one cover is still live";
+  Destroy(b->gameObject());
+  Frames(1);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 0.f) << "the stage without snow";
+  a->gameObject()->SetActive(true);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f) << "the stage switched back on";
+  a->gameObject()->SetActive(false);
 }
 
 TEST_F(Weather, WindVolumeFollowsTheTrucksHeight) {

@@ -34,12 +34,12 @@
 #include "game/vehicle/GearInfo.h"
 #include "game/vehicle/RPMCanvas.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 #include "game/vehicle/TRK_TruckTrailer.h"
 #include "game/vehicle/TRK_UIController.h"
 #include "game/vehicle/TRK_UISteeringWheelController.h"
 #include "game/vehicle/WheelSelector.h"
-#include "game/vehicle/FloatEuler.h"
+#include "game/common/FloatEuler.h"
 #include "game/vehicle/dikkatGecici.h"
 
 using namespace eng;
@@ -721,7 +721,7 @@ TEST(FloatEulerTest, AgreesWithEngineEuler) {
   const Vec3 angles[] = {{0, 0, 0},       {90, 0, 0},      {0, 90, 0},       {0, 0, 90},     {30, -40, 0.7f},
                          {-359, 35, -0.2f}, {250, -12, 0.99f}, {45, 180, 20},  {0, 0, 270},    {-20, 3, 5}};
   for (const Vec3& a : angles) {
-    const Quat f = game::vehicle::EulerF(a.x, a.y, a.z), d = Quat::Euler(a.x, a.y, a.z);
+    const Quat f = game::EulerF(a.x, a.y, a.z), d = Quat::Euler(a.x, a.y, a.z);
     SCOPED_TRACE(testing::Message() << a.x << " " << a.y << " " << a.z);
     EXPECT_NEAR(f.x, d.x, 2e-6f);
     EXPECT_NEAR(f.y, d.y, 2e-6f);
