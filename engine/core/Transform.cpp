@@ -197,6 +197,7 @@ void Transform::TakeOver(Transform& old) {
   children_ = std::move(old.children_);
   old.children_.clear();
   for (Transform* c : children_) c->parent_ = this;
+  watched_ = old.watched_;
   Written();
   if (parent_)
     for (auto& c : parent_->children_)

@@ -38,6 +38,16 @@ class Transform : public Component {
     return s;
   }
 
+  // Static colliders mark their transform and its parents as watched: a write to a watched
+  // transform raises one process-wide flag, so the physics looks at its static colliders again
+  // only after such a write (TakeWatchedWrite reads and clears it).
+  void MarkWatched() { watched_ = true; }
+  static bool TakeWatchedWrite() {
+    const bool w = watchedWritten_;
+    watchedWritten_ = false;
+    return w;
+  }
+
   // World pose.
   Vec3 position() const;
   Quat rotation() const;
@@ -98,10 +108,15 @@ class Transform : public Component {
   friend class Scene;
   friend class Engine;
   void DetachFromParent();
-  void Written() { writeStamp_ = ++writes_; }
+  void Written() {
+    writeStamp_ = ++writes_;
+    if (watched_) watchedWritten_ = true;
+  }
 
   inline static uint64_t writes_ = 0;  // every transform write in the process, counted
+  inline static bool watchedWritten_ = false;
   uint64_t writeStamp_ = ++writes_;
+  bool watched_ = false;
   Vec3 localPosition_;
   Quat localRotation_;
   Vec3 localScale_ = Vec3::one();

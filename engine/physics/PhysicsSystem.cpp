@@ -58,6 +58,12 @@ struct World {
   std::vector<std::unique_ptr<Wheel>> wheels;
   std::vector<std::unique_ptr<Joint>> joints;
   bool topologyDirty = true;
+  // Static colliders are looked at only after one of their transforms was written (they mark
+  // them watched) or the set of colliders changed; terrains, whose data may change, every step.
+  bool staticsUnseen = true;
+  std::vector<Shape*> staticTerrains;
+  const std::vector<std::unique_ptr<Shape>> noShapes;
+  int fixedLeaves = 0;  // static leaves in the broadphase's fixed tree when it was last rebuilt
   Vec3 gravity{0, -9.81f, 0};
   bool queriesHitTriggers = false;
   const Scene* lastScene = nullptr;
@@ -523,6 +529,12 @@ void SyncTopology() {
   World& w = TheWorld();
   if (!w.topologyDirty) return;
   w.topologyDirty = false;
+  // An empty world (between scenes) forgets the broadphase's and solver's history, so a scene
+  // loaded again steps exactly as it did the first time.
+  if (w.world.getNumCollisionObjects() == 0) {
+    w.broadphase.resetPool(&w.dispatcher);
+    w.solver.reset();
+  }
   for (auto& up : w.shapes) {
     Shape& s = *up;
     Body* nb = NearestBody(s.owner->transform());
@@ -564,6 +576,10 @@ void SyncTopology() {
       wh.inWorld = true;
     }
   }
+  w.staticsUnseen = true;
+  w.staticTerrains.clear();
+  for (auto& up : w.shapes)
+    if (up->terrain && !up->body) w.staticTerrains.push_back(up.get());
   for (auto& up : w.bodies) {
     Body& b = *up;
     // Compound child order must match the shapes list; keep it stable by collider creation.
@@ -650,24 +666,29 @@ void PreStep(World& w, float dt) {
       b.compound->updateChildTransform(int(i), ct, true);
     }
   }
-  // Static colliders follow their transforms; terrains rebuild when their data changed. A
-  // collider none of whose transforms was written since the last look has not moved: a forest of
-  // static trees costs a stamp comparison each, not a pose.
-  for (auto& up : w.shapes) {
+  // Terrains rebuild when their data changed.
+  for (Shape* s : w.staticTerrains) {
+    if (!s->inWorld) continue;
+    Terrain* t = s->terrain->GetComponent<Terrain>();
+    if (t && t->version() != s->terrainVersion) {
+      RemoveShapeFromWorld(w, *s);
+      BuildShape(*s);
+      AddShapeObject(w, *s, kStatic);
+    }
+  }
+  // Static colliders follow their transforms. Unless a watched transform was written (or
+  // colliders came or went) none has moved, and a forest costs nothing; otherwise a collider
+  // none of whose transforms was written since the last look costs a stamp comparison.
+  const bool staticsMayHaveMoved = Transform::TakeWatchedWrite() || w.staticsUnseen;
+  w.staticsUnseen = false;
+  for (auto& up : staticsMayHaveMoved ? w.shapes : w.noShapes) {
     Shape& s = *up;
     if (s.body || !s.inWorld) continue;
-    if (s.terrain) {
-      Terrain* t = s.terrain->GetComponent<Terrain>();
-      if (t && t->version() != s.terrainVersion) {
-        RemoveShapeFromWorld(w, s);
-        BuildShape(s);
-        AddShapeObject(w, s, kStatic);
-      }
-    }
     Transform* tr = s.owner->transform();
     const uint64_t stamp = tr->chainWriteStamp();
     if (stamp == s.seenStamp) continue;
     s.seenStamp = stamp;
+    for (Transform* t = tr; t; t = t->parent()) t->MarkWatched();  // new, or maybe a new parent
     Vec3 p = tr->position();
     Quat q = tr->rotation();
     if (SamePose(p, s.lastPos, q, s.lastRot)) continue;
@@ -996,6 +1017,13 @@ void PhysicsSystem::FixedStep(float dt) {
   for (auto& b : w.bodies)
     if (!b->wheels.empty()) StepWheels(*b, dt, w.gravity);
   w.world.stepSimulation(dt, 0, dt);
+  // Static leaves settle into the broadphase's fixed tree one at a time as they stop moving,
+  // which leaves it lopsided (rays and pair searches then walk long chains of nodes): it is
+  // rebuilt whenever its count changed.
+  if (btDbvt& fixed = w.broadphase.m_sets[1]; fixed.m_leaves != w.fixedLeaves) {
+    fixed.optimizeTopDown();
+    w.fixedLeaves = fixed.m_leaves;
+  }
   PostStep(w);
   CollectPairs(w);
   DeliverContacts(w);

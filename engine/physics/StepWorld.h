@@ -13,7 +13,8 @@
 // sequential-impulse solver's result depends on that order (a truck on a knife edge tips one
 // way or the other). So after the narrow phase the contact manifolds are sorted by the two
 // objects' broadphase ids (creation order) and the contact's shape parts, and islands are united
-// in the same sorted order: the same scene gives the same steps however the broadphase works.
+// in the same sorted order. (When a pair is first met still follows the broadphase, and with it
+// the narrow phase's warm start, so results can differ in the last bits; not in the order.)
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>

@@ -430,6 +430,76 @@ TEST_F(PhysicsTest, TenMinutesOfRandomDrivingStaysFiniteAndAboveTheTerrain) {
   }
 }
 
+// Static colliders are left alone by the step, but one moved from code (itself or through a
+// parent) is met where it now is, by rays and by bodies, and no longer where it was.
+TEST_F(PhysicsTest, StaticColliderMovedFromCodeIsMetWhereItIs) {
+  MakeTerrain();
+  GameObject* group = GameObject::Create("Group");
+  GameObject* block = GameObject::Create("Block");
+  block->transform()->SetParent(group->transform(), false);
+  block->transform()->SetLocalPosition({0, 3, 0});
+  block->AddComponent<BoxCollider>()->size = {4, 2, 4};  // top at y = 4
+  Run(0.5f);
+  auto top = [](Vec3 at) {
+    RaycastHit hit;
+    return Physics::Raycast(at + Vec3{0, 20, 0}, Vec3::down(), hit, 40.f) ? hit.point.y : -1.f;
+  };
+  ASSERT_NEAR(top({0, 0, 0}), 4.f, 0.05f);
+  block->transform()->SetPosition({20, 3, 0});  // the block itself
+  Run(0.1f);
+  EXPECT_NEAR(top({20, 0, 0}), 4.f, 0.05f);
+  EXPECT_NEAR(top({0, 0, 0}), 2.f, 0.05f) << "still met where it was";
+  group->transform()->SetPosition({0, 0, 30});  // its parent
+  Run(0.1f);
+  EXPECT_NEAR(top({20, 0, 30}), 4.f, 0.05f);
+  EXPECT_NEAR(top({20, 0, 0}), 2.f, 0.05f);
+  GameObject* box = GameObject::Create("Box");
+  box->transform()->SetPosition({20, 6, 30});
+  box->AddComponent<BoxCollider>()->size = {1, 1, 1};
+  box->AddComponent<Rigidbody>()->mass = 10;
+  Run(2.f);
+  EXPECT_NEAR(box->transform()->position().y, 4.5f, 0.05f) << "resting on the moved block";
+}
+
+// A scene loaded again steps exactly as it did the first time (a restarted stage plays the same):
+// a pile of boxes tumbling over a row of static blocks, twice in one process. The broadphase and
+// solver keep history between scenes unless the emptied world resets them.
+TEST_F(PhysicsTest, SceneLoadedAgainStepsTheSame) {
+  auto run = [&] {
+    Engine::Reset();
+    PhysicsSystem::Install();
+    MakeTerrain();
+    for (int i = 0; i < 12; ++i) {
+      GameObject* b = GameObject::Create("Block");
+      b->transform()->SetPositionAndRotation({float(i % 4) * 1.7f - 2.5f, 2.4f, float(i / 4) * 1.7f - 1.7f},
+                                             Quat::Euler(0, float(i) * 17.f, 0));
+      b->AddComponent<BoxCollider>()->size = {1.5f, 0.8f, 1.5f};
+    }
+    std::vector<Transform*> pile;
+    for (int i = 0; i < 16; ++i) {
+      GameObject* b = GameObject::Create("Box");
+      b->transform()->SetPositionAndRotation({float(i % 4) * 0.9f - 1.3f, 4.f + float(i / 4) * 1.1f, float(i % 3) * 0.8f - 0.8f},
+                                             Quat::Euler(float(i) * 11.f, float(i) * 23.f, float(i) * 7.f));
+      b->AddComponent<BoxCollider>()->size = {0.8f, 0.8f, 0.8f};
+      b->AddComponent<Rigidbody>()->mass = 20.f + float(i);
+      pile.push_back(b->transform());
+    }
+    for (int step = 0; step < 200; ++step) Engine::Get().Frame(Time::fixedDeltaTime);
+    std::vector<Vec3> at;
+    for (Transform* t : pile) at.push_back(t->position());
+    return at;
+  };
+  const std::vector<Vec3> first = run(), again = run();
+  float moved = 0.f;
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].x, again[i].x) << i;
+    EXPECT_EQ(first[i].y, again[i].y) << i;
+    EXPECT_EQ(first[i].z, again[i].z) << i;
+    moved = std::max(moved, std::fabs(first[i].y - 4.f));
+  }
+  EXPECT_GT(moved, 1.f) << "the pile must have fallen and settled for the check to mean anything";
+}
+
 TEST_F(PhysicsTest, SceneFileBuildsBodiesCollidersAndGravity) {
   const char* text = R"({"name": "P", "settings": {"gravity": [0, -5, 0]}, "objects": [
     {"name": "Floor", "position": [0, -0.5, 0],
