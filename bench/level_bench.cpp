@@ -4,7 +4,10 @@
 //   FIGURE level_sim_realtime_factor <x>  game seconds per CPU second of this thread (median run)
 //   FIGURE level_allocs_per_frame <n>     heap allocations per frame over the whole 60 s drive
 //   FIGURE steady_frame_allocs <n>        the same over 10 s of the mud and rain crawl
+//   FIGURE ui_layout_share <r>            of the drive's CPU time, the share of the UI's layout passes
 //   FIGURE menu_to_level_ms <t>           tap on the stage button to the end of the level's first frame
+//   FIGURE level2_first_frame_ms <t>      level 2 asked for (from the boot scene) to the end of its
+//                                         first frame: the biggest level's load (median of the runs)
 //   FIGURE level_peak_rss_mb <m>          peak resident set of the process after the first run
 // The machine may be shared: the run is repeated (--runs N, default 3) and the median of each time
 // is quoted, CPU time rather than wall time for the drive. Every run starts from a fresh load
@@ -34,11 +37,17 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TRUCK_CALLGRIND 1
+#endif
+
 #include "app/cli/CommandLine.h"
 #include "app/sim/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "game/autopilot/Autopilot.h"
 
 using namespace eng;
@@ -89,14 +98,25 @@ struct RunResult {
   int allocFrames = 0;         // counted frames with any allocation
   long long maxFrameAllocs = 0;
   long long driveAllocs = 0;   // whole 60 s, everything
+  double layoutCpu = 0;        // of driveCpu, in the UI's layout passes
   std::string endStatus;       // the autopilot's line after the drive
   Vec3 endPos;                 // where the truck stands after it
 };
 
-// One frame of the drive, kept out of line so that a profiler can count the drive's frames alone:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*DriveFrame*' bench_level --runs 1
-// gives the drive's instructions (divide by 3600 for a frame).
-[[gnu::noinline]] void DriveFrame(Engine& engine) { engine.Frame(kDt); }
+// One frame of the drive. Under callgrind only these frames are counted when it starts with
+// collection off:
+//   valgrind --tool=callgrind --collect-atstart=no bench_level --runs 1
+// gives the drive's instructions (divide by 3600 for a frame). (--toggle-collect would do the
+// same, but this valgrind dies matching its pattern against one of our non-ASCII symbol names.)
+[[gnu::noinline]] void DriveFrame(Engine& engine) {
+#ifdef TRUCK_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  engine.Frame(kDt);
+#ifdef TRUCK_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+}
 
 RunResult RunOnce(const std::string& dataDir) {
   RunResult r;
@@ -143,6 +163,11 @@ RunResult RunOnce(const std::string& dataDir) {
     return r;
   }
   sound.Changed();
+  UISystem* ui = UISystem::Get();
+  if (ui) {
+    ui->timeLayout = true;
+    ui->layoutSeconds = 0;
+  }
   const auto w0 = std::chrono::steady_clock::now();
   const double c0 = CpuSeconds();
   for (int f = 0; f < kDriveFrames; ++f) {
@@ -167,6 +192,10 @@ RunResult RunOnce(const std::string& dataDir) {
     if (f % 600 == 599) (void)TakeLogLines();
   }
   r.driveCpu = CpuSeconds() - c0;
+  if (ui) {
+    r.layoutCpu = ui->layoutSeconds;
+    ui->timeLayout = false;
+  }
   if (g_traceAllocs) bench::AllocTrace::Stop();
   r.driveWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   r.endStatus = autopilot::Status();
@@ -176,6 +205,29 @@ RunResult RunOnce(const std::string& dataDir) {
   (void)TakeLogLines();
   r.ok = true;
   return r;
+}
+
+// Level 2 loaded straight from the boot scene, as the runner's "load" does: wall time from the
+// request to the end of the level's first frame. Negative when it did not load.
+double Level2FirstFrameMs(const std::string& dataDir) {
+  constexpr int kLevel2BuildIndex = 3;
+  std::ostringstream out, err;
+  sim::ScriptRunner runner(out, err);
+  sim::Options options;
+  options.dataDir = dataDir;
+  if (!runner.Setup(options) || runner.RunText("load 0\nframes 5\n") != sim::kAllHeld) {
+    std::fprintf(stderr, "level_bench: level 2 set-up failed: %s%s\n", out.str().c_str(), err.str().c_str());
+    return -1;
+  }
+  Engine& engine = Engine::Get();
+  const auto t0 = std::chrono::steady_clock::now();
+  if (runner.RunText("load " + std::to_string(kLevel2BuildIndex) + "\n") != sim::kAllHeld) return -1;
+  for (int f = 0; engine.activeScene().buildIndex() != kLevel2BuildIndex && f < 600; ++f) engine.Frame(kDt);
+  if (engine.activeScene().buildIndex() != kLevel2BuildIndex) return -1;
+  engine.Frame(kDt);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  (void)TakeLogLines();
+  return ms;
 }
 
 }  // namespace
@@ -222,7 +274,7 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
   const double midWall = median(&RunResult::driveWall), midCpu = median(&RunResult::driveCpu),
-               midLoad = median(&RunResult::menuToLevelMs);
+               midLoad = median(&RunResult::menuToLevelMs), midLayout = median(&RunResult::layoutCpu);
   std::printf("steady window: %d frames counted, %lld allocations, %d frames with any (most %lld); "
               "%d sound-source frames left out with %lld allocations\n",
               a.windowFrames, a.windowAllocs, a.allocFrames, a.maxFrameAllocs, a.soundFrames, a.soundAllocs);
@@ -230,7 +282,19 @@ int main(int argc, char** argv) {
   std::printf("FIGURE level_sim_realtime_factor %.1f\n", 60.0 / midCpu);
   std::printf("FIGURE level_allocs_per_frame %.3f\n", double(a.driveAllocs) / kDriveFrames);
   std::printf("FIGURE steady_frame_allocs %.3f\n", a.windowFrames ? double(a.windowAllocs) / a.windowFrames : 0.0);
+  std::printf("FIGURE ui_layout_share %.3f\n", midCpu > 0 ? midLayout / midCpu : 0.0);
   std::printf("FIGURE menu_to_level_ms %.1f\n", midLoad);
+  std::vector<double> level2;
+  for (int i = 0; i < runs; ++i) {
+    const double ms = Level2FirstFrameMs(dataDir);
+    if (ms < 0) {
+      std::fprintf(stderr, "level_bench: level 2 did not load\n");
+      return 1;
+    }
+    level2.push_back(ms);
+  }
+  std::sort(level2.begin(), level2.end());
+  std::printf("FIGURE level2_first_frame_ms %.1f\n", level2[level2.size() / 2]);
   std::printf("FIGURE level_peak_rss_mb %.1f\n", peakMb);
   return 0;
 }

@@ -34,8 +34,16 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
 }
 
 Mat4 Transform::localToWorldMatrix() const {
-  Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  // Kept until a write on the chain: the renderers, the listener and the sources ask every frame,
+  // and the parts of a figure on the truck each multiply the whole chain above them. The stamp
+  // only grows, so an unchanged stamp means the same matrix as computing it again.
+  const uint64_t stamp = chainWriteStamp();
+  if (stamp != worldStamp_) {
+    const Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+    worldStamp_ = stamp;
+  }
+  return world_;
 }
 Mat4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 

@@ -32,6 +32,8 @@ class Transform : public Component {
   // When the world pose may last have changed: the latest write stamp of this transform and its
   // parents (local pose, scale or parent set). Stamps only grow, so a caller that keeps the value
   // knows nothing on the chain was written while it stays the same (static colliders use it).
+  // Transform writes in the whole process so far: unchanged means no pose anywhere was written.
+  static uint64_t writeCount() { return writes_; }
   uint64_t chainWriteStamp() const {
     uint64_t s = writeStamp_;
     for (const Transform* t = parent_; t; t = t->parent_) s = t->writeStamp_ > s ? t->writeStamp_ : s;
@@ -122,6 +124,9 @@ class Transform : public Component {
   Vec3 localScale_ = Vec3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // localToWorldMatrix as of chain stamp worldStamp_ (0: not yet worked out). Main thread only.
+  mutable Mat4 world_;
+  mutable uint64_t worldStamp_ = 0;
 };
 
 }  // namespace eng

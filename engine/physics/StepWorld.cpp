@@ -46,9 +46,15 @@ void OrderedDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs,
   const int n = m_manifoldsPtr.size();
   if (n < 2) return;
   scratch_.assign(&m_manifoldsPtr[0], &m_manifoldsPtr[0] + n);
-  std::stable_sort(scratch_.begin(), scratch_.end(), [](const btPersistentManifold* a, const btPersistentManifold* b) {
-    return ManifoldKey(a) < ManifoldKey(b);
-  });
+  // Stable insertion sort: the same order std::stable_sort gives, without the buffer it takes from
+  // the heap on every step; the list comes nearly sorted from the step before.
+  for (size_t i = 1; i < scratch_.size(); ++i) {
+    btPersistentManifold* m = scratch_[i];
+    const auto key = ManifoldKey(m);
+    size_t j = i;
+    for (; j > 0 && key < ManifoldKey(scratch_[j - 1]); --j) scratch_[j] = scratch_[j - 1];
+    scratch_[j] = m;
+  }
   // Each manifold knows its slot: releasing one swaps the last into it.
   for (int i = 0; i < n; ++i) {
     m_manifoldsPtr[i] = scratch_[size_t(i)];

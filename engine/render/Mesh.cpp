@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/GLBackend.h"
 #include "engine/render/LiveAssets.h"
+#include "engine/render/MeshBuffer.h"
 #include "engine/render/ModelAssets.h"
 #include "engine/res/Resources.h"
 
@@ -283,6 +284,15 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
 }
 
 std::shared_ptr<Mesh> Mesh::FromJson(const json& j, std::string& error) {
+  if (j.is_object() && j.contains("buffer")) {
+    if (!j["buffer"].is_string() || !j.contains("mesh") || !j["mesh"].is_number_integer()) {
+      error = "a mesh in a buffer is {\"buffer\": \"scenes/x.bin\", \"mesh\": n}";
+      return nullptr;
+    }
+    auto m = LoadMeshBuffer(j["buffer"].get<std::string>(), j["mesh"].get<long long>(), error);
+    if (m && j.contains("name") && j["name"].is_string()) m->name = j["name"].get<std::string>();
+    return m;
+  }
   if (!j.is_object() || !j.contains("vertices") || !j.contains("triangles")) {
     error = "a mesh is {\"vertices\": [...], \"triangles\": [...]}";
     return nullptr;

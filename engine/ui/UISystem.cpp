@@ -1,5 +1,7 @@
 #include "engine/ui/UISystem.h"
 
+#include <time.h>
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -119,11 +121,13 @@ void UISystem::AddCanvas(Canvas* c) {
   for (Canvas* x : canvases_)
     if (x == c) return;
   canvases_.push_back(c);
+  laidOut_ = false;
 }
 void UISystem::RemoveCanvas(Canvas* c) {
   for (size_t i = 0; i < canvases_.size(); ++i)
     if (canvases_[i] == c) {
       canvases_.erase(canvases_.begin() + static_cast<long>(i));
+      laidOut_ = false;
       break;
     }
   for (size_t i = 0; i < sorted_.size(); ++i)
@@ -168,9 +172,25 @@ const std::vector<Canvas*>& UISystem::SortedCanvases() {
 }
 
 void UISystem::LayoutAll() {
+  timespec t0{};
+  if (timeLayout) clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
   SortCanvases();
   for (Canvas* c : sorted_)
     if (RectTransform* rt = c->rectTransform()) rt->SyncLayout(true);
+  laidOut_ = true;
+  laidOutWrites_ = Transform::writeCount();
+  laidOutWidth_ = Canvas::ScreenWidth();
+  laidOutHeight_ = Canvas::ScreenHeight();
+  if (timeLayout) {
+    timespec t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    layoutSeconds += double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+  }
+}
+
+bool UISystem::LayoutCurrent() const {
+  return laidOut_ && laidOutWrites_ == Transform::writeCount() && laidOutWidth_ == Canvas::ScreenWidth() &&
+         laidOutHeight_ == Canvas::ScreenHeight();
 }
 
 GameObject* UISystem::FindHandler(GameObject* go) {
@@ -330,7 +350,9 @@ void UISystem::PointerRelease(int id, Vec2 screen) {
 }
 
 void UISystem::BeginFrame() {
-  LayoutAll();
+  // The layout the last frame ended with usually still holds (nothing moved between frames): the
+  // UI is then laid out once a frame, in Render.
+  if (!LayoutCurrent()) LayoutAll();
   if (!readInput) return;
   // The mouse is one finger.
   const Vec2 mouse = Input::mousePosition();
@@ -377,6 +399,7 @@ void UISystem::Render() {
 }
 
 void UISystem::SceneUnloading(Scene&) {
+  laidOut_ = false;
   UIFocus::Reset();
   for (auto& p : pointers_) {
     p.down = false;

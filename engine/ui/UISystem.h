@@ -53,6 +53,9 @@ class UISystem : public System {
   const std::vector<Canvas*>& SortedCanvases();
   // Lays out every active root canvas top-down.
   void LayoutAll();
+  // Benchmarks: add the thread CPU time of every layout pass to layoutSeconds. Off in the game.
+  bool timeLayout = false;
+  double layoutSeconds = 0;
 
   // The object that takes pointer events for `go`: the nearest object from it upwards with a
   // component that handles pointer events (null when none).
@@ -105,6 +108,10 @@ class UISystem : public System {
   PointerState* FindPointer(int id, bool create);
   void Deliver(GameObject* go, int kind, const PointerEventData& e);
   void SortCanvases();
+  // True when the last layout still holds: no transform written since it and the same screen.
+  // Fields written without a transform write (sizeDelta, anchors) are picked up by the pass at
+  // the end of the frame.
+  bool LayoutCurrent() const;
 
   std::vector<Canvas*> canvases_;
   std::vector<Canvas*> sorted_;
@@ -113,6 +120,9 @@ class UISystem : public System {
   bool mouseWasDown_ = false;
   Stats stats_;
   Renderer* renderer_ = nullptr;
+  bool laidOut_ = false;  // the fields below describe the last layout pass
+  uint64_t laidOutWrites_ = 0;
+  int laidOutWidth_ = 0, laidOutHeight_ = 0;
 };
 
 }  // namespace eng

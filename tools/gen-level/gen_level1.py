@@ -1072,6 +1072,9 @@ def main():
     truck = checked(refs_to_ids(truck_raw))
     checked(*lvl["objects"])
     (DATA / "prefabs/Truck.json").write_text(json.dumps(truck, indent=1) + "\n")
+    import mesh_buffers  # a sibling module (tools/gen-level)
+
+    mesh_buffers.write(lvl, DATA, "scenes/Level1.json")
     (DATA / "scenes/Level1.json").write_text(json.dumps(lvl, separators=(",", ":")) + "\n")
     for si, st in enumerate(STAGES):
         c = st["course"]

@@ -73,7 +73,7 @@ def main():
                           truck_prefabs={0: "prefabs/TimberTruck"})
     L.write_prefab(L.trailer_prefab(), "prefabs/Trailer.json")
     L.write_prefab(L.truck_with_trailer(TRAILER_NAME, "Level2"), "prefabs/TimberTruck.json")
-    L.write_scene(scene, "scenes/Level2.json")
+    L.write_scene(scene, "scenes/Level2.json", mesh_buffer=True)
     L.report(STAGES)
 
 

@@ -35,6 +35,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import gen_level1 as g1  # noqa: E402
 import l1_extras as extras  # noqa: E402
 import l1_story as story  # noqa: E402
+import mesh_buffers  # noqa: E402
 
 try:  # the weather makers (mud patches, water, rain, snow); prefab stand-ins until they are there
     import l1_weather as weather  # noqa: E402
@@ -547,8 +548,11 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
             setattr(g1, k, v)
 
 
-def write_scene(scene, rel):
+def write_scene(scene, rel, mesh_buffer=False):
+    """mesh_buffer: the inline meshes go to a binary file beside the scene (mesh_buffers.py)."""
     g1.checked(*scene["objects"])
+    if mesh_buffer:
+        mesh_buffers.write(scene, DATA, rel)
     (DATA / rel).write_text(json.dumps(scene, separators=(",", ":")) + "\n")
 
 
