@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
   eng::FrameLoop::Run([opt, windowed, fixedStep, state, taps, &engine]() -> bool {
     FrameState& st = *state;
     if (opt.frames >= 0 && st.frame >= opt.frames) return false;
+    // A "yes" to the quit question ends the loop with or without a window.
+    if (eng::Window::quitRequested()) return false;
     if (windowed && !eng::Window::PumpEvents()) return false;
     const auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - st.last).count();

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -331,6 +332,29 @@ MaterialValues Read(const Material& m) {
   return v;
 }
 
+// The programs UseExtraProgram binds, by name.
+constexpr const char* kExtraNames[] = {"precipitation", "grass"};
+constexpr int kExtraCount = static_cast<int>(sizeof kExtraNames / sizeof kExtraNames[0]);
+Program g_extras[kExtraCount];
+// Soft particles: the scene's depth as the opaque pass left it.
+GLuint g_depthFbo = 0, g_depthTex = 0;
+int g_depthW = 0, g_depthH = 0;
+bool g_depthReady = false, g_depthBroken = false;
+int g_depthWay = -1;  // how this context copies depth (CaptureSceneDepth), -1 not found yet
+float g_depthNear = 0.1f, g_depthFar = 1000.f;
+
+void BuildExtraPrograms(const std::vector<ShaderProgramSource>& sources) {
+  for (int i = 0; i < kExtraCount; ++i) {
+    g_extras[i] = Program{};
+    for (const ShaderProgramSource& src : sources)
+      if (src.name == kExtraNames[i] && !Build(src, g_extras[i])) g_failed = true;
+  }
+  g_depthFbo = g_depthTex = 0;
+  g_depthW = g_depthH = 0;
+  g_depthReady = g_depthBroken = false;
+  g_depthWay = -1;
+}
+
 void SetupInstanceBuffer() {
   if (!g_instanceBuffer) glGenBuffers(1, &g_instanceBuffer);
 }
@@ -366,6 +390,7 @@ bool EnsurePrograms() {
       if (!Build(src, g_postPrograms[i])) g_failed = true;
     }
   }
+  BuildExtraPrograms(sources);
   SetupInstanceBuffer();
   glGenVertexArrays(1, &g_emptyVao);
   return !g_failed;
@@ -373,6 +398,7 @@ bool EnsurePrograms() {
 
 void BeginPass(const FrameUniforms& u) {
   g_frame = u;
+  g_depthReady = false;  // each camera pass copies its own depth, or has none
   g_current = nullptr;  // every program takes the new frame values on its first use
 }
 
@@ -595,6 +621,118 @@ void SetBlended(bool blended, bool twoSided) {
   }
   if (twoSided) glDisable(GL_CULL_FACE);
   else glEnable(GL_CULL_FACE);
+}
+
+unsigned UseExtraProgram(const char* name) {
+  for (int i = 0; i < kExtraCount; ++i)
+    if (std::strcmp(kExtraNames[i], name) == 0) {
+      if (!g_extras[i].id) return 0;
+      Use(g_extras[i]);
+      return g_extras[i].id;
+    }
+  return 0;
+}
+
+void DrawMeshPart(Mesh& m, int indexCount) {
+  if (!MeshGpuAccess::Prepare(m)) return;
+  const int n = std::min(indexCount - indexCount % 3, m.gpu()->indexCount);
+  if (n <= 0) return;
+  glBindVertexArray(m.gpu()->vao);
+  glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, nullptr);
+  ++(g_inShadowPass ? g_shadowDrawCalls : g_drawCalls);
+  g_triangles += n / 3;
+}
+
+bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
+  g_depthReady = false;
+  if (g_depthBroken || width <= 0 || height <= 0) return false;
+  GLint drawn = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  // The ways to copy, tried in turn until one works here: a copy into a depth texture (desktop GL
+  // converts the window's depth format), then blits, which need the very format the window has
+  // (the ES and browser contexts allow only these).
+  static constexpr int kWays = 3;
+  auto makeTexture = [&](int way) {
+    if (g_depthTex) glDeleteTextures(1, &g_depthTex);
+    glGenTextures(1, &g_depthTex);
+    glBindTexture(GL_TEXTURE_2D, g_depthTex);
+    if (way == 1)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (way > 0) {
+      if (!g_depthFbo) glGenFramebuffers(1, &g_depthFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, g_depthFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, way == 1 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                             g_depthTex, 0);
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    }
+    g_depthW = width;
+    g_depthH = height;
+  };
+  auto copy = [&](int way) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (way == 0) {
+      if (Window::glslEs()) return false;
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, g_depthTex);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_depthFbo);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    return ok;
+  };
+  bool ok = false;
+  if (g_depthWay >= 0) {
+    if (!g_depthTex || g_depthW != width || g_depthH != height) makeTexture(g_depthWay);
+    ok = copy(g_depthWay);
+  }
+  for (int way = 0; !ok && way < kWays && g_depthWay < 0; ++way) {
+    makeTexture(way);
+    if (copy(way)) {
+      g_depthWay = way;
+      ok = true;
+    }
+  }
+  if (!ok) {
+    Debug::LogWarning("renderer: the scene's depth cannot be copied; particles are drawn without soft edges");
+    g_depthBroken = true;
+    return false;
+  }
+  g_depthNear = nearClip;
+  g_depthFar = farClip;
+  g_depthReady = true;
+  return true;
+}
+
+void SetTerrainMudLayer(int layer) {
+  if (g_current) glUniform1i(glGetUniformLocation(g_current->id, "uMudLayer"), layer);
+}
+
+void SetSoftParticles(bool on) {
+  if (!g_current) return;
+  const GLuint id = g_current->id;
+  const bool soft = on && g_depthReady;
+  glUniform1i(glGetUniformLocation(id, "uSoft"), soft ? 1 : 0);
+  if (!soft) return;
+  glUniform1i(glGetUniformLocation(id, "uSceneDepth"), kUnitCount);
+  glUniform2f(glGetUniformLocation(id, "uDepthRange"), g_depthNear, g_depthFar);
+  glActiveTexture(GL_TEXTURE0 + kUnitCount);
+  glBindTexture(GL_TEXTURE_2D, g_depthTex);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 int drawCalls() { return g_drawCalls + g_shadowDrawCalls; }

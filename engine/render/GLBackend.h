@@ -111,6 +111,18 @@ unsigned PostProgram(std::string_view name);
 void DrawFullScreen();
 // Render state for the two passes.
 void SetBlended(bool blended, bool twoSided);
+// Programs with uniforms of their own (rain and snow, grass tufts): bound with the frame's shared
+// values set; returns the GL program to look further uniforms up in, 0 when there is none.
+unsigned UseExtraProgram(const char* name);
+// Draws the first indexCount indices of m (a whole number of triangles) with the bound program.
+void DrawMeshPart(Mesh& m, int indexCount);
+// Soft particles: copies the depth of the framebuffer drawn so far into a texture the particle
+// program reads (false when this context cannot). Call after the opaque pass, before blending.
+bool CaptureSceneDepth(int width, int height, float nearClip, float farClip);
+// The terrain's mud layer (0..3, -1 none), after UseTerrain: drawn wet.
+void SetTerrainMudLayer(int layer);
+// With the particle program bound (after UseMaterial): fade against the captured depth or not.
+void SetSoftParticles(bool on);
 int drawCalls();        // all draws since the reset, shadow draws included
 int shadowDrawCalls();
 long long triangles();  // triangles submitted, shadow passes included

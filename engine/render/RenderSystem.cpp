@@ -12,6 +12,7 @@
 #include "engine/physics/Terrain.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLBackend.h"
+#include "engine/render/Grass.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcess.h"
@@ -19,6 +20,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
+#include "engine/render/Weather.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
 
@@ -31,6 +33,7 @@ void SetRenderedFrame(int f);  // Renderer.cpp
 namespace {
 
 RenderSystem g_system;
+GrassField g_grass;
 
 struct Plane {
   Vec3 n;
@@ -527,7 +530,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
   auto drawItem = [&](DrawItem& it) {
     Mesh* mesh = it.mesh;
-    bool twoSided = false;
+    bool twoSided = false, soft = false;
     if (!mesh) {
       twoSided = true;
       if (auto* lr = dynamic_cast<LineRenderer*>(it.renderer)) {
@@ -536,6 +539,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(it.renderer)) {
         ps->BuildBillboards(camRight, camUp, ps->billboards());
         mesh = &ps->billboards();
+        soft = true;
       } else if (auto* sk = dynamic_cast<SkidmarkStrip*>(it.renderer)) {
         mesh = &sk->mesh();
       }
@@ -544,6 +548,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
     gl::SetBlended(it.material->transparent(), twoSided);
     gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
+    if (soft) gl::SetSoftParticles(true);
     gl::DrawMesh(*mesh);
   };
   DrawOpaque(u.cameraPos, drawItem);
@@ -551,6 +556,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   // under them before it is shaded.
   gl::SetBlended(false, false);
   DrawTerrains(cam, view, proj);
+  g_grass.Draw(cam, u);
   // The water sees the ground under it (its depth tints it and thins its edges).
   {
     Terrain* ground = Terrain::activeTerrain();
@@ -563,7 +569,13 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   // The sky fills what the opaque pass left at the far plane, before see-through things blend
   // over it. It stands in for the clear colour of an outdoor scene (one with fog).
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());
+  // Soft particles fade against the depth of what is drawn so far: copied once, only when some
+  // are about to be drawn and the quality allows.
+  if (QualitySettings::GetQualityLevel() >= 2 &&
+      std::any_of(blended_.begin(), blended_.end(), [](const DrawItem& it) { return dynamic_cast<ParticleSystem*>(it.renderer); }))
+    gl::CaptureSceneDepth(cam.pixelWidth(), cam.pixelHeight(), cam.nearClipPlane, cam.farClipPlane);
   for (DrawItem& it : blended_) drawItem(it);
+  weather::DrawPrecipitation(cam, u, rainShown_, Mathf::Clamp01(RenderSettings::snow));
   gl::SetBlended(false, false);
   if (post) post::Finish();
   glBindVertexArray(0);
@@ -766,6 +778,10 @@ void RenderSystem::DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj)
     look.rock = rock.albedo.get();
     look.rockNormal = rock.normal.get();
     gl::UseTerrain(g.control.get(), look, Mat4::Translate(t->transform()->position()));
+    int mud = -1;
+    for (int i = 0; i < count && i < static_cast<int>(t->layers.size()); ++i)
+      if (t->layers[static_cast<size_t>(i)].name.find("mud") != std::string::npos) mud = i;
+    gl::SetTerrainMudLayer(mud);
     gl::DrawMesh(g.mesh);
   }
 }

@@ -85,15 +85,18 @@ bool DesktopRemoteConfig::ParseDocument(const std::string& body, std::map<std::s
   return true;
 }
 
-DesktopRemoteConfig::Answer DesktopRemoteConfig::Exchange() const {
-  Answer a;
+HttpRequest DesktopRemoteConfig::Request() const {
   HttpRequest rq;
   rq.url = settings_.url;
   rq.timeout = std::chrono::milliseconds(static_cast<long>(std::lround(std::max(0.f, settings_.timeoutSeconds) * 1000.f)));
   rq.maxBodyBytes = settings_.maxBytes;
   rq.headers = {{"Accept", "application/json"}};
   rq.cancel = &cancel_;
-  HttpResponse r = HttpGet(rq);
+  return rq;
+}
+
+DesktopRemoteConfig::Answer DesktopRemoteConfig::Interpret(const HttpResponse& r) const {
+  Answer a;
   if (r.outcome != HttpResponse::Ok) {
     a.reason = r.reason;
     return a;
@@ -147,42 +150,45 @@ Task<bool> DesktopRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
     info_.LastFetchStatus = FetchStatus::Pending;
     current_ = src.task();
   }
-  worker_.Post([this, src]() mutable {
-    Answer a = Exchange();
-    const auto end = std::chrono::system_clock::now();
-    bool throttleToSave = false;
-    {
-      std::lock_guard lock(m_);
-      inFlight_ = false;
-      info_.FetchTime = end;
-      if (a.kind == Answer::Ok) {
-        fetched_ = std::move(a.values);
-        hasFetched_ = true;
-        lastSuccess_ = end;
-        info_.LastFetchStatus = FetchStatus::Success;
-      } else {
-        info_.LastFetchStatus = FetchStatus::Failure;
-        if (a.kind == Answer::Throttled) {
-          info_.LastFetchFailureReason = FetchFailureReason::Throttled;
-          info_.ThrottledEndTime = end + a.retryAfter;
-          throttleToSave = true;
-        } else {
-          info_.LastFetchFailureReason = FetchFailureReason::Error;
-        }
-      }
-    }
-    // The server's "not before" holds across starts too.
-    if (throttleToSave) SaveStore();
-    if (a.kind == Answer::Ok) {
-      src.SetResult(true);
-    } else {
-      // The reason goes to the log from the main thread; the URL is not logged (it may carry a
-      // project key in its query).
-      PostToMainThread([reason = a.reason] { Debug::LogWarning("remote config: fetch failed: ", reason); });
-      src.SetError(a.reason);
-    }
+  worker_.Post([this, src] {
+    fetch_ = HttpGetAsync(Request(), [this, src](HttpResponse r) { Finish(Interpret(r), src); });
   });
   return src.task();
+}
+
+void DesktopRemoteConfig::Finish(Answer a, TaskSource<bool> src) {
+  const auto end = std::chrono::system_clock::now();
+  bool throttleToSave = false;
+  {
+    std::lock_guard lock(m_);
+    inFlight_ = false;
+    info_.FetchTime = end;
+    if (a.kind == Answer::Ok) {
+      fetched_ = std::move(a.values);
+      hasFetched_ = true;
+      lastSuccess_ = end;
+      info_.LastFetchStatus = FetchStatus::Success;
+    } else {
+      info_.LastFetchStatus = FetchStatus::Failure;
+      if (a.kind == Answer::Throttled) {
+        info_.LastFetchFailureReason = FetchFailureReason::Throttled;
+        info_.ThrottledEndTime = end + a.retryAfter;
+        throttleToSave = true;
+      } else {
+        info_.LastFetchFailureReason = FetchFailureReason::Error;
+      }
+    }
+  }
+  // The server's "not before" holds across starts too.
+  if (throttleToSave) SaveStore();
+  if (a.kind == Answer::Ok) {
+    src.SetResult(true);
+  } else {
+    // The reason goes to the log from the main thread; the URL is not logged (it may carry a
+    // project key in its query).
+    PostToMainThread([reason = a.reason] { Debug::LogWarning("remote config: fetch failed: ", reason); });
+    src.SetError(a.reason);
+  }
 }
 
 Task<bool> DesktopRemoteConfig::ActivateAsync() {

@@ -3,8 +3,9 @@
 // with HTTP GET from the URL in the settings:
 //   { "ad_win_instead_next": false, "ad_win_and_next": true, "native_ad": "false" }
 // Members may be booleans, numbers or strings; anything else makes the whole answer invalid.
-// The request runs on a worker thread with one time-out for the whole exchange (look-up, connect,
-// headers, body) and a size limit; destroying the client cancels it at once. 429 with Retry-After
+// The request runs on a worker thread (in the browser: the page's fetch, answered between frames)
+// with one time-out for the whole exchange (look-up, connect, headers, body) and a size limit;
+// destroying the client cancels it at once. 429 with Retry-After
 // (seconds or an HTTP date) throttles further fetches until then, in this run and the next ones.
 // Activated values and the throttle's end are written to a small JSON file and read back at the
 // next run: { "values": {...}, "throttled_until": <unix seconds> }.
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/services/HttpGet.h"
 #include "engine/services/RemoteConfig.h"
 #include "engine/services/ServiceSettings.h"
 #include "engine/services/Worker.h"
@@ -45,7 +47,9 @@ class DesktopRemoteConfig : public RemoteConfig {
                             std::string& reason);
 
  private:
-  Answer Exchange() const;  // worker thread
+  HttpRequest Request() const;
+  Answer Interpret(const HttpResponse& r) const;
+  void Finish(Answer a, TaskSource<bool> src);  // worker thread (browser: main thread)
   void LoadStore();
   void SaveStore() const;
 
@@ -60,6 +64,7 @@ class DesktopRemoteConfig : public RemoteConfig {
   Task<bool> current_;
   ConfigInfo info_;
   std::atomic<bool> cancel_{false};  // set on destruction: the exchange in flight gives up
+  HttpFetch fetch_;  // the browser's fetch in flight; abandoned before the state above goes
   Worker worker_;  // last member: joined first, while the state above still exists
 };
 

@@ -486,4 +486,12 @@ class Exchange {
 
 HttpResponse HttpGet(const HttpRequest& request) { return Exchange(request).Run(); }
 
+HttpFetch HttpGetAsync(const HttpRequest& request, std::function<void(HttpResponse)> done) {
+  done(HttpGet(request));
+  return HttpFetch();
+}
+
+// Nothing outlives HttpGetAsync here: the exchange ended before the handle existed.
+void HttpFetch::Abandon() { id_ = 0; }
+
 }  // namespace eng::services

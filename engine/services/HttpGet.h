@@ -6,8 +6,10 @@
 // server dripping its headers held the fetch (and the game's exit) for ever.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace eng::services {
 
@@ -28,6 +30,37 @@ struct HttpResponse {
   std::string reason;  // for the log when not Ok: "time-out after 5 s reading the headers", ...
 };
 
+// Blocks until the exchange ends (desktop only: a page cannot wait between its frames).
 HttpResponse HttpGet(const HttpRequest& request);
+
+// A GET started by HttpGetAsync. Destroying it, or assigning another over it, abandons the
+// request: its `done` is not called after that (in the browser the fetch is aborted too).
+class HttpFetch {
+ public:
+  HttpFetch() = default;
+  explicit HttpFetch(int id) : id_(id) {}
+  HttpFetch(HttpFetch&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+  HttpFetch& operator=(HttpFetch&& o) noexcept {
+    if (this != &o) {
+      Abandon();
+      id_ = std::exchange(o.id_, 0);
+    }
+    return *this;
+  }
+  HttpFetch(const HttpFetch&) = delete;
+  HttpFetch& operator=(const HttpFetch&) = delete;
+  ~HttpFetch() { Abandon(); }
+
+ private:
+  void Abandon();
+  int id_ = 0;  // 0: nothing in flight
+};
+
+// Starts one GET with the same deadline and size rules as HttpGet and hands the response to
+// `done`. On the desktop that is HttpGet on the calling thread (a worker's), `done` included,
+// before this returns. In the browser it is the page's fetch: this returns at once and `done` runs
+// later on the main thread, from the page's event loop; there the returned handle, not
+// request.cancel, is what stops it.
+HttpFetch HttpGetAsync(const HttpRequest& request, std::function<void(HttpResponse)> done);
 
 }  // namespace eng::services

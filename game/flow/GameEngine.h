@@ -21,6 +21,7 @@
 namespace eng {
 class Texture;
 }
+class ConfirmPanel;
 
 class GameEngine : public eng::Component, public AdGateStage, public DashboardIcons {
  public:
@@ -48,6 +49,9 @@ class GameEngine : public eng::Component, public AdGateStage, public DashboardIc
   std::shared_ptr<eng::Texture> FanTexture;   // read by the dashboard
   eng::Ref<eng::GameObject> reloadObj;        // reload-checkpoint control of the menu
   std::shared_ptr<eng::Texture> TempTexture;  // read by the dashboard
+  // "Quit the game?": closing the window during a stage asks it (over the pause menu); a second
+  // close while it is open, or Yes, quits.
+  eng::Ref<ConfirmPanel> QuitAsk;
   bool ad_win_instead_next = false;  // remote flags, read once at start
   bool ad_win_and_next = false;
 
@@ -65,6 +69,9 @@ class GameEngine : public eng::Component, public AdGateStage, public DashboardIc
   void Restart() override;
   void ReturnToMenu() override;
   void LoadNextLevel() override;
+  void QuitGame();
+  // The window's close: true when it opened the question (the game goes on), false to quit.
+  bool AskQuit();
 
   void FinishStage();
   void LevelFailed();
@@ -98,5 +105,6 @@ class GameEngine : public eng::Component, public AdGateStage, public DashboardIc
   bool recovering_ = false;
   float recoverHeight_ = 1.f;  // m, the truck's origin above the ground at the stage start
 
+  int closeHandler_ = 0;
   bool collected_ = false;  // the reward tally has paid for this finish
 };

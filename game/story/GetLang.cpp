@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/res/Resources.h"
+#include "game/common/Tags.h"
 
 namespace {
 constexpr const char* kLangs = "TurkishEnglishPortugueseRussianGermanFrenchItalianSpanish";
@@ -84,4 +85,10 @@ void GetLang::Langme(std::string s) {
   if (!table) return;
   std::string text = table->getString(s);
   if (eng::GameObject* label = myObj.get()) label->SendMessage("Corrected", eng::Value(std::move(text)));
+}
+
+std::string GetLang::Lookup(const std::string& key, const std::string& fallback) {
+  eng::GameObject* info = eng::GameObject::Find(game::names::InfoText);
+  GetLang* lang = info ? info->GetComponent<GetLang>() : nullptr;
+  return lang ? lang->Text(key, fallback) : fallback;
 }

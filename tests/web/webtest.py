@@ -8,6 +8,9 @@ Checks, each printed as PASS or FAIL:
   touch       a synthesized touch on New Game, then on the first stage button, loads level 1
   autopilot   ?level=1&stage=0&autopilot=1 finishes stage 0 in the browser, which opens stage 1
   reload      after a reload the progress is still in the store (IndexedDB)
+  flags       the remote flags through the page's fetch from a loopback server: a good document is
+              activated; silence, a dripping body, oversize and malformed answers fail with the
+              desktop client's reasons and time-out while the game keeps running; a 429 throttles
 Figures: FIGURE web_download_mb (gzip-compressed wasm + js + data) and web_menu_ms (page load to
 the first frame of the menu); web_vs_native_frame comes from bench/web/frame_ratio.py.
 Screenshots go to --shots (docs/screenshots) as web_*.png when --shots is given.
@@ -255,6 +258,73 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        answer = FLAG_ANSWERS.get(self.path)
+        if answer is None:
+            return super().do_GET()
+        try:
+            answer(self)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the page gave up on it, as it should
+
+
+# The remote flags server the game reaches through ?flags=/flags/<name>: a good answer and the
+# faults the client must end on its own, with the time-out (5 s) and size limit (16384 bytes) of
+# data/services.json.
+FLAGS_DOC = b'{"native_ad": true, "ad_win_and_next": true, "ad_win_instead_next": "false"}'
+
+
+def _send(h, status, body, headers=(), length=True):
+    h.send_response(status)
+    h.send_header("Content-Type", "application/json")
+    for k, v in headers:
+        h.send_header(k, v)
+    if length:
+        h.send_header("Content-Length", str(len(body)))
+    h.end_headers()
+    h.wfile.write(body)
+    h.wfile.flush()
+
+
+def _drip(h):
+    # Head at once, then the body a byte a second: only the deadline for the whole exchange ends it.
+    h.send_response(200)
+    h.send_header("Content-Length", "100")
+    h.end_headers()
+    for _ in range(12):
+        h.wfile.write(b" ")
+        h.wfile.flush()
+        time.sleep(1)
+
+
+def _silent(h):
+    time.sleep(8)  # no head at all within the time-out
+    _send(h, 200, FLAGS_DOC)
+
+
+FLAG_ANSWERS = {
+    "/flags/ok": lambda h: _send(h, 200, FLAGS_DOC),
+    "/flags/silent": _silent,
+    "/flags/drip": _drip,
+    # Too big without a length to say so (the count while reading stops it) and with one.
+    "/flags/big": lambda h: _send(h, 200, b'{"k": "' + b"x" * 20000 + b'"}', length=False),
+    "/flags/declared": lambda h: _send(h, 200, b'{"k": "' + b"x" * 20000 + b'"}'),
+    "/flags/broken": lambda h: _send(h, 200, b'{"native_ad": [1, 2]}'),
+    "/flags/throttle": lambda h: _send(h, 429, b"{}", headers=[("Retry-After", "120")]),
+}
+
+# name, the log line the game must write, and whether the activated flags are the document's.
+FLAG_CASES = [
+    ("ok", "Remote data loaded and ready", True),
+    ("silent", "fetch failed: time-out after 5 s waiting for the answer", False),
+    ("drip", "fetch failed: time-out after 5 s reading the body", False),
+    ("big", "fetch failed: answer over 16384 bytes", False),
+    ("declared", "fetch failed: answer over 16384 bytes", False),
+    ("broken", "fetch failed: answer has a value that is not a boolean, number or string", False),
+    # Last: the throttle is kept in the store and holds for the next page loads too.
+    ("throttle", "Fetch throttled until", False),
+]
+
 
 def serve(folder):
     handler = functools.partial(QuietHandler, directory=folder)
@@ -429,6 +499,8 @@ def main():
         ok = game_started(dt, 120)
         kept = read_store(dt, "Level1") if ok else None
         run.check("reload", kept is not None and kept >= 1, f"Level1 = {kept} after a reload")
+
+        check_flags(run, dt, base)
     finally:
         if proc:
             stop(proc)
@@ -438,6 +510,36 @@ def main():
     failed = sum(1 for _, ok in run.results if not ok)
     print(f"{len(run.results) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def check_flags(run, dt, base):
+    """The remote flags through the page's fetch: each answer of FLAG_CASES ends as the desktop
+    client ends it, within its time-out, and the game keeps drawing frames while it waits."""
+    for name, needle, activated in FLAG_CASES:
+        since = open_page(dt, base + f"?flags=/flags/{name}")
+        ok = game_started(dt, 120)
+        frames = dt.eval("Module.frames || 0") if ok else 0
+        t0 = time.time()
+        logged = ok and dt.wait_log(needle, 20, since)
+        waited = time.time() - t0
+        moved = (dt.eval("Module.frames || 0") - frames) if ok else 0
+        values = dt.eval("(() => { try { return JSON.parse(new TextDecoder().decode("
+                         "FS.readFile('/prefs/remote_config.json'))).values; } catch (e) { return null; } })()")
+        got = (values or {}).get("native_ad") == "true" and (values or {}).get("ad_win_instead_next") == "false"
+        # The page went on meanwhile: at least a few frames a second of the wait.
+        good = bool(logged) and got == activated and moved >= 3 * int(waited)
+        run.check(f"flags {name}", good, f"\"{needle}\" {'seen' if logged else 'not seen'} after "
+                  f"{waited:.1f} s, {moved} frames meanwhile, flags {'set' if got else 'not set'}")
+        if not good:
+            print(console_text(dt, since)[-3000:])
+        if name == "ok":
+            # Later failures must not lose the flags fetched here: clear them for the cases below.
+            # The page's copy in IndexedDB too, or the next load would bring them back. Twice: a
+            # copy already under way when asked may have started before the file went.
+            dt.eval("(() => { try { FS.unlink('/prefs/remote_config.json'); } catch (e) {} return 1; })()")
+            for _ in range(2):
+                flushes = dt.eval("(() => { const n = Module.storeFlushes || 0; Module.truckFlushStore(); return n; })()")
+                dt.wait_js(f"(Module.storeFlushes || 0) > {flushes}", 20)
 
 
 def stage_button(dt):

@@ -3,7 +3,8 @@
 // first touch. The shell page (shell.html) sets Module.canvas and the loading bar.
 (function () {
   var query = new URLSearchParams(window.location.search);
-  // ?level=1&stage=0&autopilot=1&lang=German&controls=touch&seed=7 mirror the command line.
+  // ?level=1&stage=0&autopilot=1&lang=German&controls=touch&seed=7 mirror the command line
+  // (?flags= below is the TRUCK_REMOTE_CONFIG_URL setting).
   // The window the game asks for is the page's; the canvas then follows resizes and the pixel ratio.
   var args = ['--data', '/data', '--prefs', '/prefs/prefs.db',
               '--width', String(Math.max(1, window.innerWidth)), '--height', String(Math.max(1, window.innerHeight))];
@@ -30,6 +31,12 @@
     // What the browser tells about the device; the engine reads these as it reads the desktop's.
     if (navigator.deviceMemory) ENV['TRUCK_SYSTEM_MEMORY_MB'] = String(Math.round(navigator.deviceMemory * 1024));
     if (navigator.hardwareConcurrency) ENV['TRUCK_PROCESSOR_COUNT'] = String(navigator.hardwareConcurrency);
+    // ?flags=/path: the remote flags document from a path of this page's own site (another
+    // site's address is refused, so a shared link cannot point the game at someone else's flags).
+    var flags = query.get('flags');
+    if (flags !== null && /^\/[A-Za-z0-9._~\/-]{0,200}$/.test(flags) && flags.indexOf('//') < 0)
+      ENV['TRUCK_REMOTE_CONFIG_URL'] = window.location.origin + flags;
+    else if (flags !== null) console.warn('page: ignoring flags=' + flags + ' (not a path of this site)');
     // The store lives in IndexedDB; main waits until what was kept there is back in /prefs.
     FS.mkdir('/prefs');
     FS.mount(IDBFS, {}, '/prefs');

@@ -125,6 +125,7 @@ uniform sampler2D uLayerNormal1;
 uniform sampler2D uLayerNormal2;
 uniform sampler2D uLayerNormal3;
 uniform sampler2D uRockNormal;
+uniform int uMudLayer;  // the layer that is mud (wet: dark and glossy), -1 for none
 
 float Brightness(vec4 c) { return dot(c.rgb, vec3(0.3, 0.55, 0.15)); }
 // A texel's height for the blend: the texture's alpha where it carries one (the generated ground
@@ -178,6 +179,7 @@ void main() {
   vec4 base;
 #if defined(LIT) && defined(KIND_TERRAIN)
   vec3 terrainN;
+  float terrainMud = 0.0;  // share of the mud layer here (0..1)
   {
     vec4 w = texture(uControl, vUV);
     vec2 p = vWorldPos.xz;
@@ -197,6 +199,9 @@ void main() {
     float sum = dot(b, vec4(1.0));
     b = sum > 1e-4 ? b / sum : vec4(1.0, 0.0, 0.0, 0.0);
     base = t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w;
+    vec4 mudPick = vec4(uMudLayer == 0 ? 1.0 : 0.0, uMudLayer == 1 ? 1.0 : 0.0, uMudLayer == 2 ? 1.0 : 0.0,
+                        uMudLayer == 3 ? 1.0 : 0.0);
+    terrainMud = dot(b, mudPick);
     vec3 tn = Unpack(texture(uLayerNormal0, uv0)) * b.x;
     if (b.y > 0.0) tn += Unpack(texture(uLayerNormal1, uv1)) * b.y;
     if (b.z > 0.0) tn += Unpack(texture(uLayerNormal2, uv2)) * b.z;
@@ -249,6 +254,9 @@ void main() {
   float metallic = uMetallic;
   float roughness = uRoughness;
   float occlusion = 1.0;
+  // Mud is wet whatever the weather: darker and glossy where the mud layer lies.
+  albedo *= mix(1.0, 0.75, terrainMud);
+  roughness = mix(roughness, 0.3, terrainMud);
 #else
   if (uHasBumpMap == 1) {
     vec3 t = texture(uBumpMap, vUV).xyz * 2.0 - 1.0;

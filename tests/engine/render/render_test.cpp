@@ -12,7 +12,10 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Terrain.h"
 #include "engine/res/SceneFile.h"
+#include "engine/physics/Terrain.h"
+#include "engine/render/Grass.h"
 #include "engine/render/Render.h"
+#include "engine/render/Weather.h"
 
 using namespace eng;
 
@@ -115,10 +118,15 @@ TEST_F(RenderTest, TransparentBoxBlendsOverWhatIsBehind) {
   MakeCamera({0, 0, -5}, Color::black());
   MakeBox({0, 0, 2}, Unlit(Color::red()));
   auto glass = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
-  glass->SetColor(Color{0, 0, 1, 0.5f});
+  // The sprite shader lights what it draws, so the blend is checked against the same box drawn
+  // opaque: at half opacity the pixel is half that and half the red behind.
+  glass->SetColor(Color{0, 0, 1, 1});
   glass->SetMainTexture(Texture::Load("builtin:white"));
   MakeBox({0, 0, 0}, glass);
-  ExpectNear(Centre(), Color{0.5f, 0, 0.5f, 1}, "half blue over red");
+  const Color full = Centre();
+  ASSERT_GT(full.b, 0.2f);
+  glass->SetColor(Color{0, 0, 1, 0.5f});
+  ExpectNear(Centre(), Color{0.5f, 0, 0.5f * full.b, 1}, "half blue over red");
 }
 
 TEST_F(RenderTest, Blend2TexturesShowsEachTextureAtItsEnd) {
@@ -681,3 +689,146 @@ TEST_F(RenderTest, SkidmarksChainSectionsAndWrapTheRing) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, ParticlesGrowSlowDownAndFadeInAndOut) {
+  GameObject* go = GameObject::Create("Exhaust");
+  go->transform()->SetEulerAngles({-90, 0, 0});  // +Z up: puffs rise
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->emission.enabled = false;
+  ps->shape.angle = 0;
+  ps->shape.radius = 0;
+  ps->startSpeed = 4;
+  ps->startSize = 0.5f;
+  ps->startLifetime = 2;
+  ps->sizeOverLifetime = 4;
+  ps->drag = 1;
+  ps->Emit(1);
+  ASSERT_EQ(ps->particleCount(), 1);
+  for (int i = 0; i < 60; ++i) Engine::Get().Frame(1.f / 60);
+  const ParticleSystem::Particle& p = ps->particles()[0];
+  EXPECT_NEAR(p.velocity.y, 4 * std::exp(-1.f), 0.05f) << "drag takes away 1 - 1/e of the speed in a second";
+  EXPECT_NEAR(ps->SizeOf(p), 0.5f * 2.5f, 0.02f) << "halfway through its life, halfway to 4x its size";
+  EXPECT_GE(ps->bounds().extents.x, ps->SizeOf(p) * 0.5f) << "the bounds hold the grown sprite";
+  struct Case { float age, fade; } cases[] = {{0, 0}, {0.1f, 0.475f}, {0.2f, 0.9f}, {1, 0.5f}, {2, 0}};
+  for (const Case& c : cases) {
+    ParticleSystem::Particle q = p;
+    q.age = c.age;
+    EXPECT_NEAR(ParticleSystem::FadeOf(q), c.fade, 1e-3f) << "age " << c.age;
+  }
+}
+
+TEST_F(RenderTest, RainAndSnowDropsFollowQualityAndStrength) {
+  const PrecipitationLook& rain = weather::Rain();
+  EXPECT_EQ(weather::DropCount(rain, 0, 1), 0) << "the lowest quality draws no rain";
+  EXPECT_EQ(weather::DropCount(rain, 3, 0), 0);
+  EXPECT_EQ(weather::DropCount(rain, 3, 1), rain.maxDrops);
+  EXPECT_EQ(weather::DropCount(rain, 3, 7), rain.maxDrops) << "strength is clamped";
+  EXPECT_NEAR(weather::DropCount(rain, 3, 0.5f), rain.maxDrops / 2, 1);
+  EXPECT_LT(weather::DropCount(rain, 1, 1), weather::DropCount(rain, 2, 1));
+  EXPECT_LT(weather::DropCount(rain, 2, 1), weather::DropCount(rain, 3, 1));
+  EXPECT_GT(weather::Snow().maxDrops, 0);
+  EXPECT_EQ(weather::Snow().streak, 0.f) << "flakes are round, not streaks";
+  EXPECT_LT(-weather::Snow().fall.y, -rain.fall.y) << "snow sinks slower than rain falls";
+}
+
+namespace {
+// 40 x 40 m, flat at y = 1, dirt on the west half (x < 20) and grass on the east half.
+Terrain* HalfGrassTerrain() {
+  GameObject* go = GameObject::Create("Terrain");
+  auto* t = go->AddComponent<Terrain>();
+  t->size = {40, 10, 40};
+  t->heightmapResolution = 9;
+  t->recipe.base = 0.1f;
+  t->layers = {{"dirt", "builtin:dirt", 5}, {"grass", "builtin:grass", 6}};
+  t->Generate();
+  t->alphamapResolution = 8;
+  t->alphamaps.assign(8 * 8 * 2, 0.f);
+  for (int cz = 0; cz < 8; ++cz)
+    for (int cx = 0; cx < 8; ++cx) t->alphamaps[static_cast<size_t>((cz * 8 + cx) * 2 + (cx < 4 ? 0 : 1))] = 1.f;
+  t->MarkChanged();
+  return t;
+}
+Vec3 Root(const Mat4& m) {
+  const Vec4 c = m.GetColumn(3);
+  return {c.x, c.y, c.z};
+}
+}  // namespace
+
+TEST_F(RenderTest, GrassTuftsStandOnTheGrassLayerOnAFixedWorldGrid) {
+  Terrain* t = HalfGrassTerrain();
+  EXPECT_FALSE(GrassField::IsGrassLayer(*t, 0));
+  EXPECT_TRUE(GrassField::IsGrassLayer(*t, 1));
+  std::vector<Mat4> a, b;
+  GrassField::Place({t}, {20, 1, 20}, 8, a);
+  ASSERT_GT(a.size(), 100u);
+  for (const Mat4& m : a) {
+    const Vec3 p = Root(m);
+    EXPECT_GE(p.x, 20.f - GrassField::kCell) << "no tufts on the dirt";
+    EXPECT_NEAR(p.y, 1.f, 1e-3f) << "rooted on the ground";
+    EXPECT_LE(Vec3::Distance({p.x, 1, p.z}, {20, 1, 20}), 8.f + 1e-3f);
+  }
+  // Moved by a metre, the tufts in both circles are the very same ones: they do not crawl.
+  GrassField::Place({t}, {21, 1, 20}, 8, b);
+  int shared = 0;
+  for (const Mat4& m : a) {
+    const Vec3 p = Root(m);
+    if (Vec3::Distance(p, {21, 1, 20}) > 7.f) continue;
+    bool found = false;
+    for (const Mat4& n : b) found = found || Vec3::Distance(p, Root(n)) < 1e-4f;
+    EXPECT_TRUE(found) << "tuft at " << p.x << ", " << p.z;
+    ++shared;
+  }
+  EXPECT_GT(shared, 50);
+  GrassField::Place({t}, {20, 1, 20}, 0, b);
+  EXPECT_TRUE(b.empty()) << "no reach, no grass";
+  EXPECT_EQ(GrassField::Reach(0), 0.f) << "quality 0 draws no grass";
+  EXPECT_GT(GrassField::Reach(3), GrassField::Reach(1));
+}
+
+TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
+  NEED_DISPLAY();
+  HalfGrassTerrain();
+  Camera* cam = MakeCamera({25, 2.5f, 10});
+  cam->transform()->SetEulerAngles({15, 0, 0});
+  auto* smoke = GameObject::Create("Smoke")->AddComponent<ParticleSystem>();
+  smoke->transform()->SetPosition({25, 2, 16});
+  smoke->Emit(5);
+  auto draws = [&](int quality, float rain) {
+    QualitySettings::SetQualityLevel(quality);
+    RenderSettings::rain = rain;
+    Engine::Get().Frame(3.f);
+    return RenderSystem::Get()->stats().drawCalls - RenderSystem::Get()->stats().shadowDrawCalls;
+  };
+  // Rain is eased in and out over seconds: a few long frames see it there and gone.
+  for (int i = 0; i < 6; ++i) draws(3, 1);
+  const int wet = draws(3, 1);
+  for (int i = 0; i < 6; ++i) draws(3, 0);
+  const int dry = draws(3, 0);
+  EXPECT_EQ(wet, dry + 1) << "the rain is one draw";
+  const int flat = draws(0, 0);
+  // Quality 3 also draws the passes after the scene: the glow's three and the last onto the screen.
+  EXPECT_EQ(dry, flat + 1 + 4) << "the grass is one instanced draw, and none at quality 0";
+}
+
+TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5}, Color::black());
+  MakeBox({0, 0, 0.6f}, Unlit(Color::red()))->transform()->SetLocalScale({6, 6, 0.2f});  // face at z 0.5
+  auto* ps = GameObject::Create("Puff")->AddComponent<ParticleSystem>();
+  ps->emission.enabled = false;
+  ps->startSpeed = 0;
+  ps->shape.radius = 0;
+  ps->startSize = 3;
+  ps->startLifetime = 40;
+  ps->startColor = Color::white();
+  ps->Emit(1);  // at z 0: 0.5 m in front of the wall
+  for (int i = 0; i < 20; ++i) Engine::Get().Frame(1.f / 3);  // past its fade-in
+  auto redness = [](Color c) { return c.r - (c.g + c.b) * 0.5f; };
+  QualitySettings::SetQualityLevel(1);
+  const Color hard = Centre();
+  QualitySettings::SetQualityLevel(2);
+  const Color soft = Centre();
+  EXPECT_LT(redness(hard), 0.6f) << "the puff covers the wall: " << ToString(hard);
+  EXPECT_GT(redness(soft), redness(hard) + 0.1f) << "0.5 m from the wall the puff is thinner: " << ToString(soft)
+                                                   << " against " << ToString(hard);
+}

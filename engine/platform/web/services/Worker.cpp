@@ -1,6 +1,6 @@
 // The browser build's Worker: there are no threads, so a job runs on the main thread between
 // frames (at the next main-thread pump), in the order posted. Jobs must not block; the ones that
-// wait on the network use the page's fetch instead (RemoteConfigExchange.cpp beside this file).
+// wait on the network use the page's fetch instead (HttpGetAsync in HttpGet.cpp beside this file).
 // As on the desktop, destroying a Worker first runs what is still queued.
 #include "engine/services/Worker.h"
 
