@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Selectable.h"
@@ -334,6 +335,20 @@ bool Session::Query(const std::vector<Token>& t, size_t from, size_t to, SimValu
     eng::GameObject* b = a ? Resolve(t[from + 2].text, error) : nullptr;
     if (!b) return false;
     v = SimValue(eng::FieldValue::OfFloat((a->transform()->position() - b->transform()->position()).magnitude()));
+    return true;
+  }
+  if (head == "screeny") {
+    // Where the main camera sees an object's origin: 0 at the bottom of the picture, 1 at the top
+    // (below 0 or above 1: out of the picture; behind the camera reads -1).
+    eng::GameObject* g = Resolve(Join(t, from + 1, to), error);
+    if (!g) return false;
+    eng::Camera* cam = eng::Camera::main();
+    if (!cam) {
+      error = "no main camera";
+      return false;
+    }
+    const eng::Vec3 at = cam->WorldToViewportPoint(g->transform()->position());
+    v = SimValue(eng::FieldValue::OfFloat(at.z > 0.f ? at.y : -1.f));
     return true;
   }
   if (head == "quit" && to - from == 1) {

@@ -148,7 +148,7 @@ uint32_t g_gen = 0;
 bool g_failed = false;
 const Program* g_current = nullptr;
 FrameUniforms g_frame;
-int g_drawCalls = 0, g_shadowDrawCalls = 0;
+int g_drawCalls = 0, g_shadowDrawCalls = 0, g_postDrawCalls = 0;
 Texture* g_waterGround = nullptr;
 Vec3 g_waterGroundOrigin, g_waterGroundSize;
 long long g_triangles = 0;
@@ -607,6 +607,7 @@ void DrawFullScreen() {
   glBindVertexArray(g_emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++g_drawCalls;
+  ++g_postDrawCalls;
   ++g_triangles;
 }
 
@@ -737,9 +738,10 @@ void SetSoftParticles(bool on) {
 
 int drawCalls() { return g_drawCalls + g_shadowDrawCalls; }
 int shadowDrawCalls() { return g_shadowDrawCalls; }
+int postDrawCalls() { return g_postDrawCalls; }
 long long triangles() { return g_triangles; }
 void ResetDrawCalls() {
-  g_drawCalls = g_shadowDrawCalls = 0;
+  g_drawCalls = g_shadowDrawCalls = g_postDrawCalls = 0;
   g_triangles = 0;
 }
 

@@ -125,6 +125,7 @@ void SetTerrainMudLayer(int layer);
 void SetSoftParticles(bool on);
 int drawCalls();        // all draws since the reset, shadow draws included
 int shadowDrawCalls();
+int postDrawCalls();  // of drawCalls, the full-screen passes after the scene (glow, anti-aliasing)
 long long triangles();  // triangles submitted, shadow passes included
 void ResetDrawCalls();
 }  // namespace gl

@@ -78,7 +78,28 @@ NodeRef Resolve(const std::string& ref) {
 float ToDisplay(float c) { return std::pow(std::clamp(c, 0.f, 1.f), 1.f / 2.2f); }
 Color ToDisplay(Color c) { return {ToDisplay(c.r), ToDisplay(c.g), ToDisplay(c.b), c.a}; }
 
+// The node's levels of detail (docs/ENGINE.md) as the mesh's own. The renderer swaps the mesh and
+// keeps the object's material, so a level drawn with another material (a tree's impostor, with its
+// baked picture) is left out, and so is every level after it and a level that draws nothing: the
+// trunk that goes when the picture comes stays as long as the crown's last level does.
+int FirstMaterial(const res::ModelFile& model, int node) {
+  const res::ModelNode& n = model.nodes[static_cast<size_t>(node)];
+  if (n.mesh < 0) return -2;
+  const auto& prims = model.meshes[static_cast<size_t>(n.mesh)].primitives;
+  return prims.empty() ? -2 : prims.front().material;
+}
+
 }  // namespace
+
+void AddLods(const res::ModelFile& model, int node, const std::string& ref, Mesh& mesh) {
+  const int material = FirstMaterial(model, node);
+  for (const res::ModelNode::Lod& lod : model.nodes[static_cast<size_t>(node)].lods) {
+    if (lod.node < 0 || FirstMaterial(model, lod.node) != material) break;
+    auto level = BuildModelMesh(model, lod.node, -1);
+    level->name = ref + "@" + model.nodes[static_cast<size_t>(lod.node)].name;
+    mesh.lods.push_back({std::move(level), lod.from});
+  }
+}
 
 std::shared_ptr<Mesh> BuildModelMesh(const res::ModelFile& model, int node, int primitive) {
   const res::ModelNode& n = model.nodes[static_cast<size_t>(node)];
@@ -137,6 +158,7 @@ std::shared_ptr<Mesh> MeshFromModel(const std::string& ref) {
   if (!r.model) return nullptr;
   auto m = BuildModelMesh(*r.model, r.node, r.primitive);
   m->name = ref;
+  if (r.primitive < 0) AddLods(*r.model, r.node, ref, *m);
   return m;
 }
 

@@ -374,6 +374,7 @@ void RenderSystem::Render() {
   if (Window::IsOpen()) {
     stats_.drawCalls = gl::drawCalls();
     stats_.shadowDrawCalls = gl::shadowDrawCalls();
+    stats_.postDrawCalls = gl::postDrawCalls();
     stats_.triangles = gl::triangles();
   }
   std::erase(Renderer::all(), nullptr);

@@ -41,6 +41,7 @@ class RenderSystem : public System {
     int willRenderCalls = 0;
     int fogCulled = 0;        // seen by the camera but wholly beyond the fog's end: not drawn
     int shadowDrawCalls = 0;  // of drawCalls, those into the sun's shadow map
+    int postDrawCalls = 0;    // of drawCalls, the full-screen passes after the scene
     long long triangles = 0;  // submitted, shadow passes included
     double shadowSeconds = 0; // wall time of the shadow passes (only while timePasses is on)
   };

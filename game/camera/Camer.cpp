@@ -82,14 +82,17 @@ void Camer::Start() {
   }
   // Start in the chase view.
   ActiveSelector(0);
-  // The spare head anchor, 0.4 m below where the head is now, on the truck. Without a driver
+  // The spare head anchor (the head view while the driver's figure is hidden, at quality 0), where
+  // the head anchor is now, on the truck. It is not 0.4 m lower: the head anchor is at the
+  // driver's eyes, and 0.4 m under them the view met the back of the dashboard from below the
+  // steering wheel. Without a driver
   // it sits 1.6 m above the truck's origin so the head view still has somewhere to ride. It rides
   // on the truck itself, not on the root above the head: the truck may still sit under a stage
   // object here, which `CarFreer` unparents it from, and the anchor would stay behind with it.
   GameObject* spare = GameObject::Create("headyedek");
   if (Transform* head = DriverHead.get()) {
     spare->transform()->SetParent(TruckAbove(head), true);
-    spare->transform()->SetPosition(head->position() - Vec3::up() * 0.4f);
+    spare->transform()->SetPosition(head->position());
   } else if (GameObject* truck = GameObject::FindWithTag(game::tags::Player)) {
     Debug::Log("Camer: no driver head anchor; the head view rides above the truck");
     spare->transform()->SetParent(truck->transform(), true);

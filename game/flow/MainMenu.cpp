@@ -15,7 +15,7 @@
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/common/StoreKeys.h"
-#include "game/flow/ConfirmPanel.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/options/ControlsPage.h"
 #include "game/options/Options.h"
 

@@ -12,7 +12,7 @@
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
 #include "game/common/StoreKeys.h"
-#include "game/flow/ConfirmPanel.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;

@@ -260,7 +260,19 @@ TEST(ModelData, TreesGetCoarserWithDistance) {
         m->meshes[static_cast<size_t>(m->nodes[static_cast<size_t>(crown.lods[1].node)].mesh)].primitives[0].material)];
     EXPECT_EQ(mat.alphaMode, res::AlphaMode::Mask);
     EXPECT_NE(mat.baseColorTexture.find("impostor_"), std::string::npos) << mat.baseColorTexture;
+    // As meshes the renderer swaps (keeping the object's material): the coarse level from 30 m, and
+    // neither the impostor nor the trunk's end, so no crown floats without its trunk far off.
+    for (const char* part : {"#Crown", "#Trunk"}) {
+      auto mesh = Mesh::Load(std::string(kind) + part);
+      ASSERT_NE(mesh, nullptr);
+      ASSERT_EQ(mesh->lods.size(), 1u) << part;
+      EXPECT_FLOAT_EQ(mesh->lods[0].distance, 30.f);
+      EXPECT_EQ(mesh->ForDistance(10.f), mesh.get());
+      EXPECT_EQ(mesh->ForDistance(200.f), mesh->lods[0].mesh.get());
+      EXPECT_LT(mesh->lods[0].mesh->triangles().size(), mesh->triangles().size());
+    }
   }
+  Mesh::ClearCache();
   res::ClearModelCache();
 }
 

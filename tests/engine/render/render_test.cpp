@@ -797,7 +797,10 @@ TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
     QualitySettings::SetQualityLevel(quality);
     RenderSettings::rain = rain;
     Engine::Get().Frame(3.f);
-    return RenderSystem::Get()->stats().drawCalls - RenderSystem::Get()->stats().shadowDrawCalls;
+    // The scene's own draws: not the shadow maps, nor the glow and anti-aliasing passes the top
+    // quality adds after the scene.
+    const auto& s = RenderSystem::Get()->stats();
+    return s.drawCalls - s.shadowDrawCalls - s.postDrawCalls;
   };
   // Rain is eased in and out over seconds: a few long frames see it there and gone.
   for (int i = 0; i < 6; ++i) draws(3, 1);
@@ -806,8 +809,7 @@ TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
   const int dry = draws(3, 0);
   EXPECT_EQ(wet, dry + 1) << "the rain is one draw";
   const int flat = draws(0, 0);
-  // Quality 3 also draws the passes after the scene: the glow's three and the last onto the screen.
-  EXPECT_EQ(dry, flat + 1 + 4) << "the grass is one instanced draw, and none at quality 0";
+  EXPECT_EQ(dry, flat + 1) << "the grass is one instanced draw, and none at quality 0";
 }
 
 TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {

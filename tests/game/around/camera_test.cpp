@@ -101,7 +101,7 @@ TEST_F(CameraTest, HeadViewWithTheDriverHeadInactiveRidesTheSpareAnchor) {
   Transform* spare = rig()->headyedek->transform();
   EXPECT_EQ(rig()->CamObj->parent(), spare);
   EXPECT_EQ(spare->root(), Obj("Truck")->transform());
-  EXPECT_LT(Vec3::Distance(spare->position(), head - Vec3{0, 0.4f, 0}), 1e-4f);
+  EXPECT_LT(Vec3::Distance(spare->position(), head), 1e-4f) << "at the driver's eyes";
 }
 
 // In a level the truck starts under its stage object and `CarFreer` makes it a root object: the
@@ -117,7 +117,7 @@ TEST_F(CameraTest, SpareHeadAnchorRidesTheTruckAfterItLeavesItsStage) {
   EXPECT_EQ(spare->parent(), truck);
   truck->SetParent(nullptr, true);  // what CarFreer does
   truck->SetPosition({30, 0, 50});
-  EXPECT_LT(Vec3::Distance(spare->position(), head->position() - Vec3{0, 0.4f, 0}), 1e-4f);
+  EXPECT_LT(Vec3::Distance(spare->position(), head->position()), 1e-4f);
 }
 
 // Drag of one frame: yaw += (start x - pointer x) x dt. The window applies only when lastState is 3.

@@ -21,8 +21,8 @@
 #include "game/signs/Tabela.h"
 #include "game/signs/TabelaFoot.h"
 #include "game/signs/TabelaObj.h"
-#include "game/vehicle/RPMCanvas.h"
 #include "game/common/TRK_Settings.h"
+#include "game/vehicle/RPMCanvas.h"
 #include "game/vehicle/TRK_UIController.h"
 #include "game/vehicle/UIFan.h"
 

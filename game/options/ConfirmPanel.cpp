@@ -1,4 +1,4 @@
-#include "game/flow/ConfirmPanel.h"
+#include "game/options/ConfirmPanel.h"
 
 #include <algorithm>
 #include <vector>
