@@ -112,7 +112,7 @@ enum Uniform {
   uHasBumpMap, uEmissionColor, uLightDir, uLightColor, uAmbientSky, uAmbientGround, uSpecular, uExposure, uSunDir,
   uSunColor, uSkyZenith, uSkyHorizon, uSkyGround, uOvercast, uFogMode, uFogParams, uHeightFog, uCameraPos,
   uShadowMat, uCascadeEnd, uShadowNormalOffset, uCascadeCount, uShadowTexel, uTiling, uLayerCount,
-  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, kUniformCount
+  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, uGroundOrigin, uGroundSize, uHasGround, kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
     "uView", "uProj", "uColor", "uBlend", "uSnowAmount", "uSnowColor", "uCutoff", "uFadeDither", "uMetallic",
@@ -120,17 +120,19 @@ const char* const kUniformNames[kUniformCount] = {
     "uAmbientGround", "uSpecular", "uExposure", "uSunDir", "uSunColor", "uSkyZenith", "uSkyHorizon", "uSkyGround",
     "uOvercast", "uFogMode", "uFogParams", "uHeightFog", "uCameraPos", "uShadowMat", "uCascadeEnd",
     "uShadowNormalOffset", "uCascadeCount", "uShadowTexel", "uTiling", "uLayerCount", "uLightViewProj",
-    "uInvViewProj", "uTime", "uWind", "uWetness"};
+    "uInvViewProj", "uTime", "uWind", "uWetness", "uGroundOrigin", "uGroundSize", "uHasGround"};
 
 // Texture units, the same in every program.
 // (The terrain program leaves the material maps out: GLSL ES 3.00 promises only 16 samplers to
 // one fragment stage.)
 enum Unit { kMainTex, kBlendTex, kControl, kLayer0, kLayer1, kLayer2, kLayer3, kBumpMap, kMetalRoughMap, kOcclusionMap,
-            kEmissionMap, kShadowMap, kRock, kNormal0, kNormal1, kNormal2, kNormal3, kRockNormal, kUnitCount };
+            kEmissionMap, kShadowMap, kRock, kNormal0, kNormal1, kNormal2, kNormal3, kRockNormal, kGroundHeight,
+            kUnitCount };
 const char* const kSamplerNames[kUnitCount] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2",
                                                "uLayer3", "uBumpMap", "uMetalRoughMap", "uOcclusionMap",
                                                "uEmissionMap", "uShadowMap", "uRockTex", "uLayerNormal0",
-                                               "uLayerNormal1", "uLayerNormal2", "uLayerNormal3", "uRockNormal"};
+                                               "uLayerNormal1", "uLayerNormal2", "uLayerNormal3", "uRockNormal",
+                                               "uGroundHeight"};
 
 struct Program {
   GLuint id = 0;
@@ -147,6 +149,8 @@ bool g_failed = false;
 const Program* g_current = nullptr;
 FrameUniforms g_frame;
 int g_drawCalls = 0, g_shadowDrawCalls = 0, g_postDrawCalls = 0;
+Texture* g_waterGround = nullptr;
+Vec3 g_waterGroundOrigin, g_waterGroundSize;
 long long g_triangles = 0;
 bool g_inShadowPass = false;
 GLuint g_instanceBuffer = 0;
@@ -216,8 +220,10 @@ void BindTexture(int unit, Texture* t) {
 }
 
 Texture* Builtin(const char* name) {
-  static std::shared_ptr<Texture> white = Texture::Load("builtin:white"), normal = Texture::Load("builtin:normal");
-  return std::strcmp(name, "builtin:normal") == 0 ? normal.get() : white.get();
+  static std::shared_ptr<Texture> white = Texture::Load("builtin:white"), normal = Texture::Load("builtin:normal"),
+                                  black = Texture::Load("builtin:black");
+  if (std::strcmp(name, "builtin:normal") == 0) return normal.get();
+  return std::strcmp(name, "builtin:black") == 0 ? black.get() : white.get();
 }
 
 // What every program of the frame shares, set the first time it is used in a pass.
@@ -427,8 +433,20 @@ void UseMaterial(const Material& m, const Mat4& model, bool water) {
   BindTexture(kMetalRoughMap, v.metalRough ? v.metalRough : Builtin("builtin:white"));
   BindTexture(kOcclusionMap, v.occlusion ? v.occlusion : Builtin("builtin:white"));
   BindTexture(kEmissionMap, v.emissionMap ? v.emissionMap : Builtin("builtin:white"));
+  if (s.kind() == ShaderKind::Water) {
+    glUniform1i(p.loc[uHasGround], g_waterGround ? 1 : 0);
+    Set3(p, uGroundOrigin, g_waterGroundOrigin);
+    Set3(p, uGroundSize, g_waterGroundSize);
+    BindTexture(kGroundHeight, g_waterGround ? g_waterGround : Builtin("builtin:black"));
+  }
   glActiveTexture(GL_TEXTURE0 + kShadowMap);
   glBindTexture(GL_TEXTURE_2D, g_shadowTex);
+}
+
+void SetWaterGround(Texture* heights, Vec3 origin, Vec3 size) {
+  g_waterGround = heights && heights->width() > 1 ? heights : nullptr;
+  g_waterGroundOrigin = origin;
+  g_waterGroundSize = size;
 }
 
 void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model) {

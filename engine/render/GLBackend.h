@@ -89,6 +89,9 @@ struct TerrainLook {
 // Terrain: the splat control map (the first four layers' weights as RGBA) and the look; model
 // maps the heightmap mesh into the world.
 void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model);
+// The ground under the water of this pass: the heights texture BuildTerrain makes (16 bits a post
+// in R and G, top row z = origin.z) placed at origin with size; null for none (deep everywhere).
+void SetWaterGround(Texture* heights, Vec3 origin, Vec3 size);
 void DrawMesh(Mesh& m);
 // Many copies of one mesh with the material last given to UseMaterial or UseShadowCaster, in one
 // draw; models are object to world.

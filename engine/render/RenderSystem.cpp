@@ -137,6 +137,7 @@ void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float r
 struct TerrainGpu {
   Mesh mesh;
   std::shared_ptr<Texture> control;
+  std::shared_ptr<Texture> heights;  // for the water above it: 16 bits per post in R (high) and G
   unsigned version = 0;
   int step = 0;
   uint32_t lastFrame = 0;
@@ -261,6 +262,19 @@ void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
     g.control = Texture::Create(1, 1, Color{1, 0, 0, 0});  // all layer 0
   }
   if (g.control) g.control->repeat = false;
+
+  std::vector<uint8_t> hp(static_cast<size_t>(n) * n * 4, 0);
+  for (size_t i = 0; i < static_cast<size_t>(n) * n; ++i) {
+    const auto v = static_cast<uint32_t>(Mathf::Clamp01(t.heights[i]) * 65535.f + 0.5f);
+    hp[i * 4] = static_cast<uint8_t>(v >> 8);
+    hp[i * 4 + 1] = static_cast<uint8_t>(v & 0xff);
+    hp[i * 4 + 3] = 255;
+  }
+  g.heights = Texture::Create(n, n, std::move(hp));
+  if (g.heights) {
+    g.heights->repeat = false;
+    g.heights->filterLinear = false;  // the water reads whole posts and blends them itself
+  }
 }
 
 }  // namespace
@@ -544,6 +558,15 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   gl::SetBlended(false, false);
   DrawTerrains(cam, view, proj);
   g_grass.Draw(cam, u);
+  // The water sees the ground under it (its depth tints it and thins its edges).
+  {
+    Terrain* ground = Terrain::activeTerrain();
+    auto it = ground ? TerrainCache().find(ground) : TerrainCache().end();
+    if (it != TerrainCache().end() && it->second.heights)
+      gl::SetWaterGround(it->second.heights.get(), ground->transform()->position(), ground->size);
+    else
+      gl::SetWaterGround(nullptr, {}, {});
+  }
   // The sky fills what the opaque pass left at the far plane, before see-through things blend
   // over it. It stands in for the clear colour of an outdoor scene (one with fog).
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());

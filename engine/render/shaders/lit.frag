@@ -144,6 +144,29 @@ vec3 OnSurface(vec3 tn, vec3 t, vec3 b, vec3 n) {
 #endif
 #endif
 
+#if defined(KIND_WATER)
+uniform highp sampler2D uGroundHeight;  // posts of the terrain: 16 bits in R (high) and G
+uniform vec3 uGroundOrigin;             // world position of the terrain's first post
+uniform vec3 uGroundSize;               // the terrain's size (m); y: height of a full post
+uniform int uHasGround;
+
+// Metres of water under this point, down to the terrain (posts blended here: the texture is read
+// unfiltered, since 16 bits split over two channels cannot be filtered). Deep where there is none.
+float WaterDepth() {
+  if (uHasGround == 0) return 10.0;
+  ivec2 res = textureSize(uGroundHeight, 0);
+  vec2 g = (vWorldPos.xz - uGroundOrigin.xz) / uGroundSize.xz * vec2(res - 1);
+  if (g.x < 0.0 || g.y < 0.0 || g.x > float(res.x - 1) || g.y > float(res.y - 1)) return 10.0;
+  ivec2 i = min(ivec2(floor(g)), res - 2);
+  vec2 f = g - vec2(i);
+  vec2 k = vec2(255.0 * 256.0, 255.0) / 65535.0;
+  float h00 = dot(texelFetch(uGroundHeight, i, 0).rg, k), h10 = dot(texelFetch(uGroundHeight, i + ivec2(1, 0), 0).rg, k);
+  float h01 = dot(texelFetch(uGroundHeight, i + ivec2(0, 1), 0).rg, k), h11 = dot(texelFetch(uGroundHeight, i + ivec2(1, 1), 0).rg, k);
+  float h = mix(mix(h00, h10, f.x), mix(h01, h11, f.x), f.y) * uGroundSize.y + uGroundOrigin.y;
+  return max(vWorldPos.y - h, 0.0);
+}
+#endif
+
 // 4x4 ordered dither threshold in (0, 1).
 float Bayer4(vec2 frag) {
   ivec2 p = ivec2(mod(frag, 4.0));
@@ -255,6 +278,7 @@ void main() {
   metallic = mix(metallic, 0.0, snow);
 #endif
 #if defined(KIND_WATER)
+  float depth = WaterDepth();
   // Ripples: three wave trains crossing at angles, their slopes bending the flat normal.
   vec2 q = vWorldPos.xz;
   float t = uTime;
@@ -301,12 +325,19 @@ void main() {
 #endif
   float alpha = base.a;
 #if defined(KIND_WATER)
-  // The sky mirrored at grazing angles, the water's own colour looking down into it.
+  // The sky mirrored at grazing angles, the water's own colour looking down into it: the deeper,
+  // the darker and more opaque (light is lost along the way down and back, more for red), and
+  // clear as glass where it thins out against the ground.
   float fresnel = 0.02 + 0.98 * pow(1.0 - nv, 5.0);
   vec3 sky = SkyHaze(reflect(-v, n));
-  vec3 body = diffuseColor * (Hemisphere(1.0) * 0.8 + uLightColor * 0.25 * shadow);
+  float path = depth * (1.0 + 1.0 / max(nv, 0.2));
+  vec3 keep = exp(-path * vec3(0.9, 0.42, 0.3));
+  vec3 body = diffuseColor * (Hemisphere(1.0) * 0.8 + uLightColor * 0.25 * shadow) * mix(0.35, 1.0, keep.g);
+  body = mix(body * 0.55, body, keep);
   color = mix(body, sky, fresnel) + sunSpecular * uLightColor * shadow;
-  alpha = mix(base.a, 1.0, fresnel);
+  float murk = 1.0 - exp(-path * 0.8);
+  alpha = mix(mix(base.a * 0.5, min(base.a + 0.35, 1.0), murk), 1.0, fresnel);
+  alpha *= smoothstep(0.0, 0.25, depth);  // soft edge at the shore
 #endif
   color = ApplyFog(color, vViewDepth, vWorldPos);
   fragColor = vec4(ToDisplay(color), alpha);

@@ -368,6 +368,42 @@ TEST_F(RenderTest, TerrainPitFloorAndSheerWallsShowLitRock) {
   EXPECT_GT(grass.g, grass.r + 0.05f) << "grass stays grass: " << ToString(grass);
 }
 
+// Water over a pale bed that slopes from 4 m deep up through the surface: where it thins out
+// against the ground it is clear (the bed shows as it does on dry land), and the deeper it gets the more of the water's
+// own dark colour hides the bed.
+TEST_F(RenderTest, WaterClearsAtTheShoreAndDarkensWithDepth) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);
+  GameObject* go = GameObject::Create("Terrain");
+  go->transform()->SetPosition({-20, -4, -20});
+  Terrain* t = go->AddComponent<Terrain>();
+  t->size = {40, 8, 40};
+  t->layers = {{"bed", "", 10}};
+  constexpr int n = 21;
+  std::vector<float> h(n * n);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) h[static_cast<size_t>(z * n + x)] = static_cast<float>(x) / (n - 1) * 0.75f;  // y -4 .. 2
+  t->SetHeights(n, h);
+  t->SetAlphamaps(2, {1, 1, 1, 1});
+  auto water = std::make_shared<Material>(Shader::Find("Transparent/Diffuse"));
+  water->SetColor(Color{0.2f, 0.4f, 0.5f, 0.6f});
+  MeshRenderer* w = MakeBox({0, 0, 0}, water, "builtin:plane");
+  w->transform()->SetLocalScale({4, 1, 4});
+  w->gameObject()->tag = "Water";
+  Camera* cam = MakeCamera({0, 30, 0}, Color{0.5f, 0.5f, 0.5f, 1});
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  auto at = [&](float x) {
+    Vec3 sp = cam->WorldToScreenPoint({x, 0, 0});
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  // The bed rises 0.15 m a metre and meets the surface at x = 6.7: 0.03 m deep at x = 6.5, 2.8 m
+  // at x = -12.
+  Color shore = at(6.5f), deep = at(-12.f), dry = at(10.f);
+  auto lum = [](Color c) { return c.r + c.g + c.b; };
+  EXPECT_NEAR(lum(shore), lum(dry), 0.25f) << "clear at the shore: " << ToString(shore) << " dry " << ToString(dry);
+  EXPECT_LT(lum(deep), lum(shore) - 0.3f) << "darker when deep: " << ToString(deep) << " shore " << ToString(shore);
+}
+
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
   struct Case { const char* settings; float overcast, exposure, fogStrength; bool error; } cases[] = {
       {R"({"sky": {"overcast": 0.4, "exposure": 1.2}})", 0.4f, 1.2f, 0.f, false},
