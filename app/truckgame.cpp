@@ -28,10 +28,10 @@
 #include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
 #include "game/common/ControlBindings.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/flow/StoreNotice.h"
 #include "game/flow/LevelTable.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   controls::SetDeveloperKeys(opt.dev);
   if (opt.quality >= 0) {
     // As the Options menu's quality buttons: stored, so the menu's start-up reads it back, and applied.
-    eng::PlayerPrefs::SetInt(flow::keys::Qlty, opt.quality);
+    eng::PlayerPrefs::SetInt(game::keys::Qlty, opt.quality);
     eng::QualitySettings::SetQualityLevel(opt.quality);
   }
   if (opt.level > 0) {
@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
   eng::FrameLoop::Run([opt, windowed, fixedStep, state, taps, &engine]() -> bool {
     FrameState& st = *state;
     if (opt.frames >= 0 && st.frame >= opt.frames) return false;
+    // A "yes" to the quit question ends the loop with or without a window.
+    if (eng::Window::quitRequested()) return false;
     if (windowed && !eng::Window::PumpEvents()) return false;
     const auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - st.last).count();

@@ -13,7 +13,7 @@
 // different work. Allocations are counted from the first frame after the level's load to the
 // last, sound frames included.
 //
-// --trace-allocs lists the call stacks of the steady window's allocations, most frequent first.
+// --trace-allocs lists the call stacks of the drive's allocations (all 60 s), most frequent first.
 //
 // Allocations: every operator new inside Engine::Frame counts. Frames in which one of the truck's
 // one-shot sound sources (gear changes, crashes) came or went are left out of the steady figure
@@ -146,8 +146,7 @@ RunResult RunOnce(const std::string& dataDir) {
   const auto w0 = std::chrono::steady_clock::now();
   const double c0 = CpuSeconds();
   for (int f = 0; f < kDriveFrames; ++f) {
-    if (g_traceAllocs && f == kWindowStart) bench::AllocTrace::Start();
-    if (g_traceAllocs && f == kWindowStart + kWindowFrames) bench::AllocTrace::Stop();
+    if (g_traceAllocs && f == 0) bench::AllocTrace::Start();
     const long long a0 = bench::Allocs();
     DriveFrame(engine);
     const long long n = bench::Allocs() - a0;
@@ -168,6 +167,7 @@ RunResult RunOnce(const std::string& dataDir) {
     if (f % 600 == 599) (void)TakeLogLines();
   }
   r.driveCpu = CpuSeconds() - c0;
+  if (g_traceAllocs) bench::AllocTrace::Stop();
   r.driveWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   r.endStatus = autopilot::Status();
   if (GameObject* truck = GameObject::FindWithTag("Player")) r.endPos = truck->transform()->position();
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   app.add_option("--data", dataDir, "data folder (default: $TRUCK_DATA, else the checkout's data/)")
       ->check(cli::NotEmpty())
       ->check(CLI::ExistingDirectory);
-  app.add_flag("--trace-allocs", g_traceAllocs, "list the call stacks of the steady window's allocations");
+  app.add_flag("--trace-allocs", g_traceAllocs, "list the call stacks of the drive's allocations");
   if (auto rc = cli::Parse(app, argc, argv)) return *rc;
   SetLogEcho(false);
   std::vector<RunResult> res;
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     RunResult r = RunOnce(dataDir);
     if (!r.ok) return 1;
     if (i == 0) peakMb = PeakRssMb();
-    if (i == 0 && g_traceAllocs) bench::AllocTrace::Print(kWindowFrames, "frame");
+    if (i == 0 && g_traceAllocs) bench::AllocTrace::Print(kDriveFrames, "frame");
     std::printf("run %d: menu to level %.1f ms, 60 s driven in %.3f s wall (%.3f s cpu), %lld allocations in all\n",
                 i + 1, r.menuToLevelMs, r.driveWall, r.driveCpu, r.driveAllocs);
     res.push_back(r);

@@ -30,7 +30,7 @@
 #include "engine/res/Resources.h"
 #include "engine/systems/Systems.h"
 #include "game/autopilot/Autopilot.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 using namespace eng;
 
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   systems::InstallAll(systems::Output::Window);
   // As the stage buttons (and truckgame --level 1 --stage 1): level 1 is build index 2.
-  PlayerPrefs::SetInt(flow::keys::LoadLevel, 2);
-  PlayerPrefs::SetInt(flow::keys::Stage, 1);
-  PlayerPrefs::SetInt(flow::keys::Qlty, 3);
+  PlayerPrefs::SetInt(game::keys::LoadLevel, 2);
+  PlayerPrefs::SetInt(game::keys::Stage, 1);
+  PlayerPrefs::SetInt(game::keys::Qlty, 3);
   QualitySettings::SetQualityLevel(3);
   Engine& engine = Engine::Get();
   if (!engine.LoadScene("Loading")) {

@@ -10,6 +10,7 @@
 #include <tiny_gltf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -48,8 +49,14 @@ void CollectRefs(const json& j, std::set<std::string>& refs, std::set<std::strin
 
 std::set<std::string> g_refs, g_files;
 
+// The data folder: $TRUCK_DATA, else the checkout's data/ this program was built from.
+std::string DataFolder() {
+  const char* env = std::getenv("TRUCK_DATA");
+  return env && *env ? env : BENCH_DATA_DIR;
+}
+
 void Gather() {
-  Resources::SetDataDir(BENCH_DATA_DIR);
+  Resources::SetDataDir(DataFolder());
   auto text = Resources::ReadText("scenes/Level2.json");
   std::string err;
   auto doc = Resources::ParseJson(*text, "scenes/Level2.json", err);
@@ -131,7 +138,7 @@ Triangles TruckTriangles() {
 
 double DataMegabytes() {
   uintmax_t bytes = 0;
-  for (const auto& e : fs::recursive_directory_iterator(BENCH_DATA_DIR))
+  for (const auto& e : fs::recursive_directory_iterator(DataFolder()))
     if (e.is_regular_file()) bytes += e.file_size();
   return double(bytes) / 1e6;
 }

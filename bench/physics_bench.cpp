@@ -20,6 +20,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "bench/AllocCounter.h"
+#include "bench/Callgrind.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -238,9 +239,12 @@ BENCHMARK(BM_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
 // Time per step of one round (the rounds are interleaved, so both see the same machine state),
 // then the same number of steps again with the grounded count (kept out of the timing).
-template <class W> double TimeSteps(W& w, int n) {
+template <class W> double TimeSteps(W& w, int n, bool collect) {
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) w.Step();
+  {
+    bench::Collect c(collect);
+    for (int i = 0; i < n; ++i) w.Step();
+  }
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
   for (int i = 0; i < n; ++i) {
     w.Step();
@@ -254,6 +258,9 @@ double Share(long long down, long long all) { return all ? double(down) / double
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --collect ours|bullet|trees0|trees1600: callgrind counts only those timed steps
+  // (bench/Callgrind.h).
+  const std::string side = bench::CollectSide(argc, argv);
   SetLogEcho(false);
   btAlignedAllocSetCustom(&CountedAlloc, &CountedFree);
   benchmark::Initialize(&argc, argv);
@@ -266,8 +273,8 @@ int main(int argc, char** argv) {
   theirs->Build(h);
   std::vector<double> ro, rt;
   for (int round = 0; round < 7; ++round) {
-    ro.push_back(TimeSteps(*ours, 2000));
-    rt.push_back(TimeSteps(*theirs, 2000));
+    ro.push_back(TimeSteps(*ours, 2000, side == "ours"));
+    rt.push_back(TimeSteps(*theirs, 2000, side == "bullet"));
   }
   std::sort(ro.begin(), ro.end());
   std::sort(rt.begin(), rt.end());
@@ -296,7 +303,7 @@ int main(int argc, char** argv) {
     for (int trees : {0, 1600}) {
       Ours o;
       o.Build(h, trees);
-      (trees ? forest : bare).push_back(TimeSteps(o, 1500));
+      (trees ? forest : bare).push_back(TimeSteps(o, 1500, side == "trees" + std::to_string(trees)));
       farthest = std::max(farthest, o.farthest);
     }
   }
@@ -305,6 +312,9 @@ int main(int argc, char** argv) {
   const double bareNs = bare[bare.size() / 2], forestNs = forest[forest.size() / 2];
   std::printf("cart step with no trees %.0f ns, with 1600 far trees %.0f ns (the cart kept within %.0f m of the "
               "middle; the trees start 212 m out)\n", bareNs, forestNs, farthest);
+  if (!side.empty())
+    std::printf("callgrind collected %d timed steps of %s\n", side.rfind("trees", 0) == 0 ? 5 * 1500 : 7 * 2000,
+                side.c_str());
   std::printf("FIGURE wheel_vs_raycast_vehicle %.3f\n", g_oursNs / g_theirsNs);
   std::printf("FIGURE trees_1600_vs_0 %.3f\n", forestNs / bareNs);
   std::printf("FIGURE allocs_per_physics_step %.2f\n", g_allocsPerStep);

@@ -22,6 +22,7 @@
 
 #include "bench/AllocCounter.h"
 #include "bench/AllocTrace.h"
+#include "bench/Callgrind.h"
 #include "bench/SoundSources.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -191,11 +192,14 @@ void BM_CartStep(benchmark::State& st) {
 
 // One round: a fresh world, then a whole reset period timed, then the grounded share of the same
 // steps counted (the counting kept out of the timing by running the period twice).
-template <class W> double TimeRound(long long& down, long long& all) {
+template <class W> double TimeRound(long long& down, long long& all, bool collect) {
   W w;
   w.Build();
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kResetSteps; ++i) w.Tick();
+  {
+    bench::Collect c(collect);
+    for (int i = 0; i < kResetSteps; ++i) w.Tick();
+  }
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / kResetSteps;
   for (int i = 0; i < kResetSteps; ++i) {
     w.Tick();
@@ -217,6 +221,8 @@ BENCHMARK(BM_TruckStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_CartStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
+  // --collect truck|cart: callgrind counts only that side's timed steps (bench/Callgrind.h).
+  const std::string side = bench::CollectSide(argc, argv);
   benchmark::Initialize(&argc, argv);
   // The data folder: $TRUCK_DATA, else the checkout's data/ this program was built from.
   if (const char* env = std::getenv("TRUCK_DATA"); !env || !*env) Resources::SetDataDir(BENCH_DATA_DIR);
@@ -231,8 +237,8 @@ int main(int argc, char** argv) {
   std::vector<double> truckNs, cartNs;
   long long truckDown = 0, truckAll = 0, cartDown = 0, cartAll = 0;
   for (int round = 0; round < 7; ++round) {
-    truckNs.push_back(TimeRound<TruckWorld>(truckDown, truckAll));
-    cartNs.push_back(TimeRound<CartWorld>(cartDown, cartAll));
+    truckNs.push_back(TimeRound<TruckWorld>(truckDown, truckAll, side == "truck"));
+    cartNs.push_back(TimeRound<CartWorld>(cartDown, cartAll, side == "cart"));
   }
   const double truckStep = Median(truckNs), cartStep = Median(cartNs);
   // Allocations in steady truck steps (no gear change runs while held in first gear). The sound
@@ -266,6 +272,7 @@ int main(int argc, char** argv) {
   // The figures mean something only for vehicles on their wheels.
   const double downTruck = truckAll ? double(truckDown) / truckAll : 0.0,
                downCart = cartAll ? double(cartDown) / cartAll : 0.0;
+  if (!side.empty()) std::printf("callgrind collected the %s's %d timed steps\n", side.c_str(), 7 * kResetSteps);
   std::printf("truck %.1f us/step, cart %.1f us/step (median of 7 interleaved rounds)\n", truckStep / 1000,
               cartStep / 1000);
   std::printf("wheels on the ground: truck %.1f%%, cart %.1f%% of wheel steps\n", 100.0 * downTruck, 100.0 * downCart);

@@ -1,5 +1,7 @@
 #include "app/sim/Commands.h"
 
+#include <SDL2/SDL_events.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/Window.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
 #include "engine/ui/UIControl.h"
@@ -289,6 +292,15 @@ int SceneCmd(Session& s, const Tokens& t) {
   return kAllHeld;
 }
 
+int Close(Session& s, const Tokens& t) {
+  if (t.size() != 1) return s.Fail("close takes nothing more");
+  // The event the window's close button sends, through the game window's own handling.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  s.out << "close = " << (eng::Window::HandleEvent(quit) ? "asked" : "quit") << "\n";
+  return kAllHeld;
+}
+
 int Log(Session& s, const Tokens&) {
   s.PullLog();
   for (auto& l : s.logLines) s.out << l << "\n";
@@ -369,6 +381,7 @@ const std::vector<Command>& Commands() {
       {"active", "active <path>", "prints  <path> active = True|False (active in the hierarchy)", Active},
       {"scene", "scene", "prints  scene = <name> <build index>", SceneCmd},
       {"log", "log", "prints the log lines since the last log command", Log},
+      {"close", "close", "the player closes the window: prints  close = asked (a question opened) | quit", Close},
       {"autopilot", "autopilot <on|off>", "drives the player's truck along the stage's course", Autopilot},
       {"expect", "expect <query> <op> <value>", "op: == != < <= > >= ~= (~= is within 1e-3)", Expect},
       {"watch", "watch <query>", "after every frame, prints  <query> = <value>  when it changed", Watch},

@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
@@ -333,6 +334,11 @@ bool Session::Query(const std::vector<Token>& t, size_t from, size_t to, SimValu
     eng::GameObject* b = a ? Resolve(t[from + 2].text, error) : nullptr;
     if (!b) return false;
     v = SimValue(eng::FieldValue::OfFloat((a->transform()->position() - b->transform()->position()).magnitude()));
+    return true;
+  }
+  if (head == "quit" && to - from == 1) {
+    // True once something answered "yes, quit" (the game would have ended).
+    v = SimValue(eng::FieldValue::OfBool(eng::Window::quitRequested()));
     return true;
   }
   if (head == "focus" && to - from == 1) {

@@ -140,15 +140,17 @@ void Animator::RunPass() {
   RestPose();
   // Game code sets the goals here. They hold from pass to pass: a component that lets one goal go
   // (weight 0) leaves the others where it put them.
-  std::vector<Ref<Component>> comps;
+  // Handles, not pointers: a setter may remove components (its own included) while it runs.
+  setters_.clear();
   for (auto& c : gameObject()->components())
-    if (c->callbackMask() & callbacks::kAnimatorIK) comps.emplace_back(c.get());
+    if (c->callbackMask() & callbacks::kAnimatorIK) setters_.emplace_back(c.get());
   int setters = 0;
-  for (auto& r : comps)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) {
+  for (size_t i = 0; i < setters_.size(); ++i)
+    if (Component* c = setters_[i].get(); c && c->isActiveAndEnabled()) {
       c->OnAnimatorIK(0);
       ++setters;
     }
+  setters_.clear();
   if (setters == 0) {
     // Nothing sets goals any more (its component was switched off or removed): the animation
     // alone places the limbs, rather than the last goals holding them for good.
@@ -227,8 +229,8 @@ AnimatorSystem* AnimatorSystem::Install() {
 }
 
 void AnimatorSystem::AnimatorPass() {
-  auto l = live();  // a pass may enable or disable animators
-  for (Animator* a : l)
+  pass_.assign(live().begin(), live().end());  // a pass may enable or disable animators
+  for (Animator* a : pass_)
     if (std::find(live().begin(), live().end(), a) != live().end()) a->RunPass();
 }
 

@@ -16,6 +16,7 @@
 // Figure space: the animator's object faces +Z, +Y up, feet at y = 0, about `height` metres tall.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -108,6 +109,8 @@ class Animator : public Component {
   std::array<Goal, 4> goals_;
   Vec3 lookPos_;
   float lookWeight_ = 0, lookHead_ = 1, lookClamp_ = 0.5f;
+  // The pass's goal setters, kept between passes so a pass does not allocate.
+  std::vector<Ref<Component>> setters_;
 };
 
 // Runs every live animator in the frame's animator pass.
@@ -116,6 +119,9 @@ class AnimatorSystem : public System {
   static AnimatorSystem* Install();
   void AnimatorPass() override;
   static std::vector<Animator*>& live();
+
+ private:
+  std::vector<Animator*> pass_;  // this pass's animators (kept between passes)
 };
 
 }  // namespace eng

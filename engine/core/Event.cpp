@@ -5,22 +5,13 @@
 
 namespace eng {
 
-int Event::AddListener(Listener l) {
-  int id = nextId_++;
-  listeners_.emplace_back(id, std::move(l));
-  return id;
-}
-
-void Event::RemoveListener(int id) {
-  std::erase_if(listeners_, [id](const auto& p) { return p.first == id; });
-}
-
 void Event::Invoke(const Value& arg) const {
-  // Copies of both lists, taken first: a handler may change the bindings (a panel rebinding its
-  // buttons), or destroy the object that owns this event (a scene change outside a frame
-  // completes inside the call), and then nothing of it may be read.
+  // The bindings are copied first, and the listeners are fired from a copy the Signal makes
+  // before any binding runs: a handler may change the bindings (a panel rebinding its buttons),
+  // or destroy the object that owns this event (a scene change outside a frame completes inside
+  // the call), and then nothing of it may be read.
   std::vector<EventBinding> bs = bindings;
-  auto ls = listeners_;
+  const Signal<const Value&> ls = listeners;
   for (const EventBinding& b : bs) {
     GameObject* go = b.target.get();
     if (!go) continue;
@@ -41,7 +32,7 @@ void Event::Invoke(const Value& arg) const {
     }
     op->invoke(c, a);
   }
-  for (auto& [id, l] : ls) l(arg);
+  ls(arg);
 }
 
 json Codec<Event>::Save(const Event& e, SaveContext& ctx) {

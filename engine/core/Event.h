@@ -1,6 +1,7 @@
 #pragma once
 // A designer-bound event: a list of bindings, each naming an object, optionally a component type,
-// an operation and an optional constant argument, plus listeners added from code.
+// an operation and an optional constant argument, plus listeners added from code (a Signal:
+// `button->onClick.listeners.Subscribe([](const Value&) { ... })`).
 //   "onClick": [ {"target": "Canvas", "component": "GameEngine", "op": "MenuToggle"} ]
 //   "onValueChanged": [ {"target": "Canvas", "component": "Options", "op": "Vibration"} ]
 // Invoke(arg) calls each binding with its constant argument when it has one, else with `arg`
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Signal.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace eng {
@@ -26,17 +28,11 @@ class Event {
  public:
   std::vector<EventBinding> bindings;
 
-  using Listener = std::function<void(const Value&)>;
-  // Returns an id for RemoveListener.
-  int AddListener(Listener l);
-  void RemoveListener(int id);
-  void RemoveAllListeners() { listeners_.clear(); }
-  void Invoke(const Value& arg = {}) const;
-  size_t listenerCount() const { return listeners_.size(); }
+  // Code listeners, called after the bindings with the invoke argument. Not in files, and not
+  // copied with the object (a copy's listeners are its own).
+  Signal<const Value&> listeners;
 
- private:
-  std::vector<std::pair<int, Listener>> listeners_;
-  int nextId_ = 1;
+  void Invoke(const Value& arg = {}) const;
 };
 
 template <> struct Codec<Event> {

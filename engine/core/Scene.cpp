@@ -57,12 +57,18 @@ GameObject* FindInRoots(const std::vector<GameObject*>& roots, std::string_view 
   auto usable = [includeInactive](const GameObject* g) { return includeInactive || g->activeInHierarchy(); };
   const size_t slash = path.find('/');
   if (slash == std::string_view::npos) {
-    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
+    // Depth first, in hierarchy order. The stack keeps its storage from call to call: scripts look
+    // objects up by name every frame, and a fresh stack was a heap allocation each time.
+    static thread_local std::vector<GameObject*> stack;
+    stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
       GameObject* g = stack.back();
       stack.pop_back();
       if (!usable(g)) continue;
-      if (g->name == path) return g;
+      if (g->name == path) {
+        stack.clear();
+        return g;
+      }
       const auto& ch = g->transform()->children();
       for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
     }

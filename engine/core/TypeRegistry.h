@@ -204,6 +204,14 @@ template <class T> class TypeBuilder {
     return *this;
   }
 
+  // A field declared in a base class that is not registered on its own (an interface a lower
+  // folder owns, whose data the class shows under its own name).
+  template <class F, class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
+  TypeBuilder& field(std::string name, F B::*member) {
+    return field(std::move(name), static_cast<F T::*>(member));
+  }
+
   // Run-time state worth reading (tests, the runner) that no designer sets: read-only, not in
   // files, not copied.
   template <class F> TypeBuilder& state(std::string name, F T::*member) {
@@ -212,6 +220,11 @@ template <class T> class TypeBuilder {
     f.runTime = true;
     f.set = nullptr;
     return *this;
+  }
+  template <class F, class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
+  TypeBuilder& state(std::string name, F B::*member) {
+    return state(std::move(name), static_cast<F T::*>(member));
   }
 
   // A value the class computes or keeps behind calls (a transform's world position): typed

@@ -339,6 +339,14 @@ bool Input::GetKeyUp(KeyCode k) {
   const int slot = SlotOf(k);
   return slot >= 0 && Current(S().keys[slot].upStamp);
 }
+KeyCode Input::FirstKeyDown() {
+  // Slots below kCharSlots are their keycodes; the rest are scancode-based keycodes.
+  for (int slot = 1; slot < kKeySlots; ++slot)
+    if (Current(S().keys[slot].downStamp))
+      return slot < kCharSlots ? KeyCode(slot) : KeyCode((slot - kCharSlots) | SDLK_SCANCODE_MASK);
+  return 0;
+}
+
 bool Input::anyKey() { return S().heldKeys > 0 || S().heldButtons > 0; }
 
 // ---- axes ------------------------------------------------------------------------------------
@@ -389,6 +397,11 @@ bool Input::gamepadConnected() {
 bool Input::GetPadButton(PadButton b) { return b >= 0 && b < kPadButtons && S().padButtons[b].held != 0; }
 bool Input::GetPadButtonDown(PadButton b) {
   return b >= 0 && b < kPadButtons && Current(S().padButtons[b].downStamp);
+}
+PadButton Input::FirstPadButtonDown() {
+  for (PadButton b = 0; b < kPadButtons; ++b)
+    if (Current(S().padButtons[b].downStamp)) return b;
+  return -1;
 }
 bool Input::GetPadButtonUp(PadButton b) { return b >= 0 && b < kPadButtons && Current(S().padButtons[b].upStamp); }
 float Input::GetPadAxis(PadAxis a) {

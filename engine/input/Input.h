@@ -62,6 +62,9 @@ class Input {
   static bool GetKeyDown(KeyCode k);
   static bool GetKeyUp(KeyCode k);
   static bool anyKey();
+  // The key that went down this frame (the lowest keycode when several did), 0 when none: what a
+  // key-binding screen waits for. Walks every key slot, so call it only while waiting.
+  static KeyCode FirstKeyDown();
   // Named axes "Vertical" (Up/W +1, Down/S -1) and "Horizontal" (Right/D +1, Left/A -1), also from
   // a gamepad's left stick; GetAxis eases toward the raw value (3 units/s, snapping back through 0).
   static float GetAxis(std::string_view name);
@@ -74,6 +77,8 @@ class Input {
   static bool GetPadButton(PadButton b);
   static bool GetPadButtonDown(PadButton b);
   static bool GetPadButtonUp(PadButton b);
+  // The pad button that went down this frame (the lowest when several did), -1 when none.
+  static PadButton FirstPadButtonDown();
   static float GetPadAxis(PadAxis a);
 
   // Pointer: mouse as a finger (button 0), in screen pixels, origin bottom-left.

@@ -46,6 +46,10 @@ bool Raycast(Vec3 origin, Vec3 dir, float maxDistance = Mathf::Infinity,
 std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance = Mathf::Infinity,
                                    int layerMask = DefaultRaycastLayers,
                                    QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+// The same into `out` (cleared first; its storage is reused, so a caller that keeps the vector
+// casts every frame without allocating). Returns how many hits.
+int RaycastAll(Vec3 origin, Vec3 dir, std::vector<RaycastHit>& out, float maxDistance = Mathf::Infinity,
+               int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 // Colliders touching or inside the sphere; returns how many were added to `out` (cleared first).
 int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out,
                   int layerMask = AllLayers,

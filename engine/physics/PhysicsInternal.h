@@ -94,6 +94,8 @@ struct Wheel {
   bool grounded = false;
   WheelHit hit;
   Vec3 centerWorld;        // current wheel centre
+  Vec3 stepMount;          // wheel centre at full compression where the last step's ray looked
+  bool stepped = false;    // stepped at least once since it joined its body
   Quat rotWorld;           // wheel object's rotation with steer (no roll)
   // per-step scratch
   Vec3 up, top, forcePoint;

@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/SphereOverlap.h"
+#include "engine/physics/StepWorld.h"
 #include "engine/physics/Terrain.h"
 
 namespace eng::physics_detail {
@@ -47,11 +48,11 @@ struct PairEntry {
 
 struct World {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  OrderedDispatcher dispatcher{&config};
   SphereOverlapTests sphereOverlaps{dispatcher, config};  // wheel probes in trigger zones
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<Body>> bodies;
   std::vector<std::unique_ptr<Shape>> shapes;
   std::vector<std::unique_ptr<Wheel>> wheels;
@@ -556,6 +557,7 @@ void SyncTopology() {
     if (nb == wh.body) continue;
     if (wh.body) std::erase(wh.body->wheels, &wh);
     wh.body = nb;
+    wh.stepped = false;
     if (nb) nb->wheels.push_back(&wh);
     if (!wh.inWorld) {
       w.world.addCollisionObject(wh.probe.get(), kWheelProbe, MaskOf(kWheelProbe));
@@ -680,6 +682,7 @@ void PreStep(World& w, float dt) {
       AddShapeObject(w, s, g);
     } else {
       s.object->setWorldTransform(ShapeWorldTransform(s));
+      w.world.updateSingleAabb(s.object.get());  // the step refreshes moving objects' boxes only
     }
   }
   for (auto& up : w.joints) {
@@ -1121,14 +1124,21 @@ bool Raycast(Vec3 origin, Vec3 dir, float maxDistance, int layerMask, QueryTrigg
 std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance, int layerMask,
                                    QueryTriggerInteraction q) {
   std::vector<RaycastHit> out;
+  RaycastAll(origin, dir, out, maxDistance, layerMask, q);
+  return out;
+}
+
+int RaycastAll(Vec3 origin, Vec3 dir, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
+               QueryTriggerInteraction q) {
+  out.clear();
   btVector3 from, to;
-  if (!RayEnds(origin, dir, maxDistance, from, to)) return out;
+  if (!RayEnds(origin, dir, maxDistance, from, to)) return 0;
   SyncTopology();
   RayCallback cb(from, to, layerMask, HitsTriggers(q), true);
   cb.out = &out;
   TheWorld().world.rayTest(from, to, cb);
   std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-  return out;
+  return static_cast<int>(out.size());
 }
 
 int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, int layerMask, QueryTriggerInteraction q) {

@@ -203,7 +203,8 @@ float Terrain::GetTextureWeight(Vec3 p, size_t layer) const {
 
 using namespace eng;
 ENG_REGISTER(TerrainLayer) {
-  r.field("name", &TerrainLayer::name).field("texture", &TerrainLayer::texture).field("tileSize", &TerrainLayer::tileSize);
+  r.field("name", &TerrainLayer::name).field("texture", &TerrainLayer::texture).field("tileSize", &TerrainLayer::tileSize)
+      .field("normalMap", &TerrainLayer::normalMap);
 }
 ENG_REGISTER(TerrainRecipe) {
   r.field("seed", &TerrainRecipe::seed)

@@ -30,6 +30,9 @@ struct TerrainLayer {
   std::string name;
   std::string texture;  // texture resource name
   float tileSize = 10.f;  // metres one texture repeat covers
+  // Tangent-space normal map of the texture; empty: "<texture>_normal" when the data folder has
+  // it, else flat. The texture's alpha, where under one, is its surface height for the blend.
+  std::string normalMap = {};
 };
 
 // Procedural heights: base + rolling hills from smooth value noise, and an optional constant

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Terrain.h"
 
 namespace eng {
 using namespace physics_detail;
@@ -49,6 +50,41 @@ void WheelCollider::GetWorldPose(Vec3& pos, Quat& quat) const {
   }
   pos = wheel_->centerWorld;
   quat = wheel_->rotWorld * Quat::AngleAxis(wheel_->rollAngle, Vec3::right());
+}
+
+StepGround WheelCollider::GroundUnder(Vec3 origin, Vec3 up, float reach, Vec3& point, Collider*& ground) const {
+  ground = nullptr;
+  // Farther than this from where the step looked, the contact plane says nothing (a teleport);
+  // a step at 120 km/h moves the wheel 0.67 m.
+  constexpr float kCarryLimit = 1.f;
+  if (!wheel_ || !wheel_->stepped || !wheel_->body) return StepGround::Unknown;
+  if (!((origin - wheel_->stepMount).sqrMagnitude() <= kCarryLimit * kCarryLimit)) return StepGround::Unknown;
+  // In the air at the step: ground it has come down on since is out of the step's sight.
+  if (!wheel_->grounded) return StepGround::Unknown;
+  const Vec3 n = wheel_->hit.normal;
+  const float facing = Vec3::Dot(up, n);
+  if (!(facing > 0.1f)) return StepGround::Unknown;  // turned far over since the step
+  // Distance along -up from origin to the plane through the hit point.
+  float s = Vec3::Dot(origin - wheel_->hit.point, n) / facing;
+  if (!(s <= reach)) return StepGround::Clear;
+  ground = wheel_->hit.collider;
+  // On a terrain the plane is only the triangle the step's ray met: a few Newton steps along the
+  // line onto the terrain's own triangles make it exact there too (slope changes between
+  // triangles would otherwise show as a centimetre or so at speed).
+  const Shape* sh = ground ? ground->shape() : nullptr;
+  if (const Terrain* t = sh && sh->terrain ? sh->terrain->GetComponent<Terrain>() : nullptr) {
+    const float base = t->transform()->position().y;
+    const float rate = n.y / facing;  // metres along the line per metre of height mismatch
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 p = origin - up * s;
+      const float f = p.y - (base + t->SampleHeight(p));
+      if (std::fabs(f) < 1e-5f) break;
+      s += f * rate;
+    }
+    if (!(s <= reach)) return StepGround::Clear;
+  }
+  point = origin - up * s;
+  return StepGround::Hit;
 }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
@@ -152,6 +188,8 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     Vec3 up = wq * Vec3::up();
     Vec3 c = bp.p + bp.q * w->rel.p + wq * wc->center;
     w->up = up;
+    w->stepMount = c;
+    w->stepped = true;
     w->rotWorld = wq * Quat::AngleAxis(Finite(wc->steerAngle), Vec3::up());
     Vec3 top = c + up * r;
     float len = d + 2.f * r;

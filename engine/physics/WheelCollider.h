@@ -89,6 +89,14 @@ struct WheelHit {
 
 namespace physics_detail { struct Wheel; }
 
+// What the last physics step's contact says about the ground under a point of the wheel's
+// current pose (WheelCollider::GroundUnder).
+enum class StepGround {
+  Hit,      // ground on the step's contact plane, within reach
+  Clear,    // no ground within reach
+  Unknown,  // no step yet, or the wheel is too far from where the step looked: cast a ray
+};
+
 class WheelCollider : public Collider {
  public:
   WheelCollider();
@@ -119,6 +127,16 @@ class WheelCollider : public Collider {
   bool GetGroundHit(WheelHit& hit) const;
   // Compression in metres (0 fully extended).
   float compression() const;
+  // The ground under `origin` along -`up` within `reach` (m), from the last step's contact
+  // instead of a new ray, for placing a wheel model after the step. The step cast its ray from
+  // the body's pose before it moved, so its hit is a step behind; carried to this pose as the
+  // ground plane through the hit point it is exact on flat ground and on curved ground off by the
+  // bend over the distance moved (well under a centimetre at 60 km/h on level terrain). On a Hit
+  // `point` is where the line meets that plane and `ground` what the wheel stands on; Clear when
+  // that ground is beyond reach. Unknown when the wheel has not been stepped, hung in the air in
+  // the step, or `origin` is more than a metre from the step's wheel centre (moved from code
+  // since): only a ray can tell then.
+  StepGround GroundUnder(Vec3 origin, Vec3 up, float reach, Vec3& point, Collider*& ground) const;
   // Accepted for compatibility; this wheel always steps once per physics step.
   void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove) {}
 

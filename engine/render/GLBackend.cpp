@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,11 +123,14 @@ const char* const kUniformNames[kUniformCount] = {
     "uInvViewProj", "uTime", "uWind", "uWetness"};
 
 // Texture units, the same in every program.
+// (The terrain program leaves the material maps out: GLSL ES 3.00 promises only 16 samplers to
+// one fragment stage.)
 enum Unit { kMainTex, kBlendTex, kControl, kLayer0, kLayer1, kLayer2, kLayer3, kBumpMap, kMetalRoughMap, kOcclusionMap,
-            kEmissionMap, kShadowMap, kRock, kUnitCount };
+            kEmissionMap, kShadowMap, kRock, kNormal0, kNormal1, kNormal2, kNormal3, kRockNormal, kUnitCount };
 const char* const kSamplerNames[kUnitCount] = {"uMainTex", "uBlendTex", "uControl", "uLayer0", "uLayer1", "uLayer2",
                                                "uLayer3", "uBumpMap", "uMetalRoughMap", "uOcclusionMap",
-                                               "uEmissionMap", "uShadowMap", "uRockTex"};
+                                               "uEmissionMap", "uShadowMap", "uRockTex", "uLayerNormal0",
+                                               "uLayerNormal1", "uLayerNormal2", "uLayerNormal3", "uRockNormal"};
 
 struct Program {
   GLuint id = 0;
@@ -136,11 +140,13 @@ struct Program {
 constexpr int kKinds = 10;
 Program g_programs[kKinds][2];  // [kind][cut-out variant]
 Program g_shadowProgram, g_skyProgram;
+Program g_postPrograms[3];  // post/bright, post/blur, post/composite
+const char* const kPostNames[3] = {"post/bright", "post/blur", "post/composite"};
 uint32_t g_gen = 0;
 bool g_failed = false;
 const Program* g_current = nullptr;
 FrameUniforms g_frame;
-int g_drawCalls = 0, g_shadowDrawCalls = 0;
+int g_drawCalls = 0, g_shadowDrawCalls = 0, g_postDrawCalls = 0;
 long long g_triangles = 0;
 bool g_inShadowPass = false;
 GLuint g_instanceBuffer = 0;
@@ -320,6 +326,29 @@ MaterialValues Read(const Material& m) {
   return v;
 }
 
+// The programs UseExtraProgram binds, by name.
+constexpr const char* kExtraNames[] = {"precipitation", "grass"};
+constexpr int kExtraCount = static_cast<int>(sizeof kExtraNames / sizeof kExtraNames[0]);
+Program g_extras[kExtraCount];
+// Soft particles: the scene's depth as the opaque pass left it.
+GLuint g_depthFbo = 0, g_depthTex = 0;
+int g_depthW = 0, g_depthH = 0;
+bool g_depthReady = false, g_depthBroken = false;
+int g_depthWay = -1;  // how this context copies depth (CaptureSceneDepth), -1 not found yet
+float g_depthNear = 0.1f, g_depthFar = 1000.f;
+
+void BuildExtraPrograms(const std::vector<ShaderProgramSource>& sources) {
+  for (int i = 0; i < kExtraCount; ++i) {
+    g_extras[i] = Program{};
+    for (const ShaderProgramSource& src : sources)
+      if (src.name == kExtraNames[i] && !Build(src, g_extras[i])) g_failed = true;
+  }
+  g_depthFbo = g_depthTex = 0;
+  g_depthW = g_depthH = 0;
+  g_depthReady = g_depthBroken = false;
+  g_depthWay = -1;
+}
+
 void SetupInstanceBuffer() {
   if (!g_instanceBuffer) glGenBuffers(1, &g_instanceBuffer);
 }
@@ -349,7 +378,13 @@ bool EnsurePrograms() {
   for (const ShaderProgramSource& src : sources) {
     if (src.name == "shadow" && !Build(src, g_shadowProgram)) g_failed = true;
     if (src.name == "sky" && !Build(src, g_skyProgram)) g_failed = true;
+    for (int i = 0; i < 3; ++i) {
+      if (src.name != kPostNames[i]) continue;
+      g_postPrograms[i] = Program{};
+      if (!Build(src, g_postPrograms[i])) g_failed = true;
+    }
   }
+  BuildExtraPrograms(sources);
   SetupInstanceBuffer();
   glGenVertexArrays(1, &g_emptyVao);
   return !g_failed;
@@ -357,6 +392,7 @@ bool EnsurePrograms() {
 
 void BeginPass(const FrameUniforms& u) {
   g_frame = u;
+  g_depthReady = false;  // each camera pass copies its own depth, or has none
   g_current = nullptr;  // every program takes the new frame values on its first use
 }
 
@@ -395,7 +431,7 @@ void UseMaterial(const Material& m, const Mat4& model, bool water) {
   glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
 
-void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model) {
+void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model) {
   const Program& p = Use(ShaderKind::Terrain);
   SetModel(model);
   glUniform4f(p.loc[uColor], 1, 1, 1, 1);
@@ -407,19 +443,18 @@ void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4]
   glUniform3f(p.loc[uEmissionColor], 0, 0, 0);
   float t[8];
   for (int i = 0; i < 4; ++i) {
-    t[i * 2] = tiling[i].x > 0 ? tiling[i].x : 10.f;
-    t[i * 2 + 1] = tiling[i].y > 0 ? tiling[i].y : 10.f;
+    t[i * 2] = look.tiling[i].x > 0 ? look.tiling[i].x : 10.f;
+    t[i * 2 + 1] = look.tiling[i].y > 0 ? look.tiling[i].y : 10.f;
   }
   glUniform2fv(p.loc[uTiling], 4, t);
-  glUniform1i(p.loc[uLayerCount], layerCount);
+  glUniform1i(p.loc[uLayerCount], look.layerCount);
   BindTexture(kControl, control);
-  for (int i = 0; i < 4; ++i) BindTexture(kLayer0 + i, layers[i] ? layers[i] : Builtin("builtin:white"));
-  static std::shared_ptr<Texture> rock = Texture::Load("builtin:rock");
-  BindTexture(kRock, rock.get());
-  BindTexture(kBumpMap, Builtin("builtin:normal"));
-  BindTexture(kMetalRoughMap, Builtin("builtin:white"));
-  BindTexture(kOcclusionMap, Builtin("builtin:white"));
-  BindTexture(kEmissionMap, Builtin("builtin:white"));
+  for (int i = 0; i < 4; ++i) {
+    BindTexture(kLayer0 + i, look.layers[i] ? look.layers[i] : Builtin("builtin:white"));
+    BindTexture(kNormal0 + i, look.normals[i] ? look.normals[i] : Builtin("builtin:normal"));
+  }
+  BindTexture(kRock, look.rock ? look.rock : Builtin("builtin:white"));
+  BindTexture(kRockNormal, look.rockNormal ? look.rockNormal : Builtin("builtin:normal"));
   glActiveTexture(GL_TEXTURE0 + kShadowMap);
   glBindTexture(GL_TEXTURE_2D, g_shadowTex);
 }
@@ -540,6 +575,24 @@ void DrawSky(const Mat4& invViewProj) {
   glDepthMask(GL_TRUE);
 }
 
+unsigned PostProgram(std::string_view name) {
+  for (int i = 0; i < 3; ++i)
+    if (name == kPostNames[i]) {
+      glUseProgram(g_postPrograms[i].id);
+      g_current = nullptr;
+      return g_postPrograms[i].id;
+    }
+  return 0;
+}
+
+void DrawFullScreen() {
+  glBindVertexArray(g_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++g_drawCalls;
+  ++g_postDrawCalls;
+  ++g_triangles;
+}
+
 void SetBlended(bool blended, bool twoSided) {
   if (blended) {
     glEnable(GL_BLEND);
@@ -553,11 +606,124 @@ void SetBlended(bool blended, bool twoSided) {
   else glEnable(GL_CULL_FACE);
 }
 
+unsigned UseExtraProgram(const char* name) {
+  for (int i = 0; i < kExtraCount; ++i)
+    if (std::strcmp(kExtraNames[i], name) == 0) {
+      if (!g_extras[i].id) return 0;
+      Use(g_extras[i]);
+      return g_extras[i].id;
+    }
+  return 0;
+}
+
+void DrawMeshPart(Mesh& m, int indexCount) {
+  if (!MeshGpuAccess::Prepare(m)) return;
+  const int n = std::min(indexCount - indexCount % 3, m.gpu()->indexCount);
+  if (n <= 0) return;
+  glBindVertexArray(m.gpu()->vao);
+  glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, nullptr);
+  ++(g_inShadowPass ? g_shadowDrawCalls : g_drawCalls);
+  g_triangles += n / 3;
+}
+
+bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
+  g_depthReady = false;
+  if (g_depthBroken || width <= 0 || height <= 0) return false;
+  GLint drawn = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  // The ways to copy, tried in turn until one works here: a copy into a depth texture (desktop GL
+  // converts the window's depth format), then blits, which need the very format the window has
+  // (the ES and browser contexts allow only these).
+  static constexpr int kWays = 3;
+  auto makeTexture = [&](int way) {
+    if (g_depthTex) glDeleteTextures(1, &g_depthTex);
+    glGenTextures(1, &g_depthTex);
+    glBindTexture(GL_TEXTURE_2D, g_depthTex);
+    if (way == 1)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (way > 0) {
+      if (!g_depthFbo) glGenFramebuffers(1, &g_depthFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, g_depthFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, way == 1 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                             g_depthTex, 0);
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    }
+    g_depthW = width;
+    g_depthH = height;
+  };
+  auto copy = [&](int way) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (way == 0) {
+      if (Window::glslEs()) return false;
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, g_depthTex);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_depthFbo);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    return ok;
+  };
+  bool ok = false;
+  if (g_depthWay >= 0) {
+    if (!g_depthTex || g_depthW != width || g_depthH != height) makeTexture(g_depthWay);
+    ok = copy(g_depthWay);
+  }
+  for (int way = 0; !ok && way < kWays && g_depthWay < 0; ++way) {
+    makeTexture(way);
+    if (copy(way)) {
+      g_depthWay = way;
+      ok = true;
+    }
+  }
+  if (!ok) {
+    Debug::LogWarning("renderer: the scene's depth cannot be copied; particles are drawn without soft edges");
+    g_depthBroken = true;
+    return false;
+  }
+  g_depthNear = nearClip;
+  g_depthFar = farClip;
+  g_depthReady = true;
+  return true;
+}
+
+void SetTerrainMudLayer(int layer) {
+  if (g_current) glUniform1i(glGetUniformLocation(g_current->id, "uMudLayer"), layer);
+}
+
+void SetSoftParticles(bool on) {
+  if (!g_current) return;
+  const GLuint id = g_current->id;
+  const bool soft = on && g_depthReady;
+  glUniform1i(glGetUniformLocation(id, "uSoft"), soft ? 1 : 0);
+  if (!soft) return;
+  glUniform1i(glGetUniformLocation(id, "uSceneDepth"), kUnitCount);
+  glUniform2f(glGetUniformLocation(id, "uDepthRange"), g_depthNear, g_depthFar);
+  glActiveTexture(GL_TEXTURE0 + kUnitCount);
+  glBindTexture(GL_TEXTURE_2D, g_depthTex);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 int drawCalls() { return g_drawCalls + g_shadowDrawCalls; }
 int shadowDrawCalls() { return g_shadowDrawCalls; }
+int postDrawCalls() { return g_postDrawCalls; }
 long long triangles() { return g_triangles; }
 void ResetDrawCalls() {
-  g_drawCalls = g_shadowDrawCalls = 0;
+  g_drawCalls = g_shadowDrawCalls = g_postDrawCalls = 0;
   g_triangles = 0;
 }
 

@@ -3,6 +3,7 @@
 // render folder includes this.
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/math/Color.h"
 #include "engine/math/Mat4.h"
@@ -74,9 +75,20 @@ void BeginPass(const FrameUniforms& u);
 // Binds the program and material values; model is object to world. water: the object is tagged
 // "Water", and a "Transparent/Diffuse" material then draws as "Water".
 void UseMaterial(const Material& m, const Mat4& model, bool water = false);
-// Terrain: the splat control map and up to four layer textures with their tiling (metres per
-// texture repeat); model maps the heightmap mesh into the world.
-void UseTerrain(Texture* control, Texture* const layers[4], const Vec2 tiling[4], int layerCount, const Mat4& model);
+// What the ground is drawn with: up to four layers (albedo with the surface height in its alpha,
+// a normal map, tiling in metres per texture repeat) and the rock of steep or sunken ground. A
+// missing texture draws white, a missing normal map flat.
+struct TerrainLook {
+  Texture* layers[4] = {nullptr, nullptr, nullptr, nullptr};
+  Texture* normals[4] = {nullptr, nullptr, nullptr, nullptr};
+  Vec2 tiling[4];
+  int layerCount = 0;
+  Texture* rock = nullptr;
+  Texture* rockNormal = nullptr;
+};
+// Terrain: the splat control map (the first four layers' weights as RGBA) and the look; model
+// maps the heightmap mesh into the world.
+void UseTerrain(Texture* control, const TerrainLook& look, const Mat4& model);
 void DrawMesh(Mesh& m);
 // Many copies of one mesh with the material last given to UseMaterial or UseShadowCaster, in one
 // draw; models are object to world.
@@ -89,10 +101,28 @@ void UseShadowCaster(const Material& m, const Mat4& model);
 void EndShadowMap();
 // The sky over every pixel the opaque pass left at the far plane.
 void DrawSky(const Mat4& invViewProj);
+// The program of a pass after the scene ("post/bright", "post/blur", "post/composite"), made
+// current; 0 when there is none. Its samplers and uniforms are the caller's to set.
+unsigned PostProgram(std::string_view name);
+// One triangle over the whole viewport with the current program (counted as a draw).
+void DrawFullScreen();
 // Render state for the two passes.
 void SetBlended(bool blended, bool twoSided);
+// Programs with uniforms of their own (rain and snow, grass tufts): bound with the frame's shared
+// values set; returns the GL program to look further uniforms up in, 0 when there is none.
+unsigned UseExtraProgram(const char* name);
+// Draws the first indexCount indices of m (a whole number of triangles) with the bound program.
+void DrawMeshPart(Mesh& m, int indexCount);
+// Soft particles: copies the depth of the framebuffer drawn so far into a texture the particle
+// program reads (false when this context cannot). Call after the opaque pass, before blending.
+bool CaptureSceneDepth(int width, int height, float nearClip, float farClip);
+// The terrain's mud layer (0..3, -1 none), after UseTerrain: drawn wet.
+void SetTerrainMudLayer(int layer);
+// With the particle program bound (after UseMaterial): fade against the captured depth or not.
+void SetSoftParticles(bool on);
 int drawCalls();        // all draws since the reset, shadow draws included
 int shadowDrawCalls();
+int postDrawCalls();  // of drawCalls, the full-screen passes after the scene (glow, anti-aliasing)
 long long triangles();  // triangles submitted, shadow passes included
 void ResetDrawCalls();
 }  // namespace gl

@@ -11,6 +11,7 @@ namespace eng {
 
 class LineRenderer : public Renderer {
  public:
+  LineRenderer() { kind_ = Kind::Line; }
   std::vector<Vec3> positions;
   float startWidth = 0.1f;
   float endWidth = 0.1f;

@@ -21,8 +21,19 @@ std::map<std::string, std::shared_ptr<Mesh>, std::less<>>& Cache() {
 Mesh::~Mesh() { MeshGpuAccess::Free(gpu_); }
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), uv2_(o.uv2_),
+    : name(o.name), lods(o.lods), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), uv2_(o.uv2_),
       colors_(o.colors_), triangles_(o.triangles_), bounds_(o.bounds_) {}
+
+const Mesh* Mesh::ForDistance(float distance) const {
+  const Mesh* pick = this;
+  float reached = -1.f;
+  for (const Lod& l : lods)
+    if (distance >= l.distance && l.distance >= reached) {
+      pick = l.mesh.get();
+      reached = l.distance;
+    }
+  return pick;
+}
 
 void Mesh::SetVertices(std::vector<Vec3> v) {
   vertices_ = std::move(v);

@@ -28,6 +28,19 @@ class Mesh {
 
   std::string name;
 
+  // Distance levels of detail: from `distance` metres between the camera and the drawn object's
+  // centre on, the renderer draws `mesh` in this one's place (a null mesh: nothing, the object is
+  // too small to matter there). The last level whose distance is reached wins. A model gives its
+  // trees and rocks their simpler meshes here; a mesh without levels is always drawn as it is.
+  struct Lod {
+    std::shared_ptr<Mesh> mesh;
+    float distance = 0;
+  };
+  std::vector<Lod> lods;
+  // What to draw at `distance` metres: this mesh, one of its levels, or null.
+  const Mesh* ForDistance(float distance) const;
+  Mesh* ForDistance(float distance) { return const_cast<Mesh*>(static_cast<const Mesh*>(this)->ForDistance(distance)); }
+
   const std::vector<Vec3>& vertices() const { return vertices_; }
   const std::vector<Vec3>& normals() const { return normals_; }
   const std::vector<Vec2>& uv() const { return uv_; }

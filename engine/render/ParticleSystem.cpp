@@ -26,6 +26,9 @@ ENG_REGISTER(ParticleSystem) {
       .field("gravityModifier", &ParticleSystem::gravityModifier)
       .field("maxParticles", &ParticleSystem::maxParticles)
       .field("worldSpace", &ParticleSystem::worldSpace)
+      .field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)
+      .field("drag", &ParticleSystem::drag)
+      .field("randomSize", &ParticleSystem::randomSize)
       .op("Play", &ParticleSystem::Play)
       .op("Stop", &ParticleSystem::Stop)
       .op("Clear", &ParticleSystem::Clear)
@@ -83,7 +86,7 @@ void ParticleSystem::Spawn() {
     p.velocity = dir * startSpeed;
   }
   p.lifetime = Mathf::Max(startLifetime, 1e-3f);
-  p.size = startSize;
+  p.size = startSize * (1.f + Mathf::Clamp(randomSize, 0.f, 1.f) * (rand01() * 2.f - 1.f));
   p.color = startColor;
   particles_.push_back(p);
 }
@@ -105,6 +108,7 @@ void ParticleSystem::Update() {
   }
   Vec3 g = Vec3{0, -9.81f, 0} * gravityModifier;
   if (!worldSpace) g = transform()->InverseTransformDirection(g);
+  const float keep = drag > 0 ? std::exp(-drag * dt) : 1.f;
   for (size_t i = 0; i < particles_.size();) {
     Particle& p = particles_[i];
     p.age += dt;
@@ -113,10 +117,21 @@ void ParticleSystem::Update() {
       particles_.pop_back();
       continue;
     }
-    p.velocity += g * dt;
+    p.velocity = (p.velocity + g * dt) * keep;
     p.position += p.velocity * dt;
     ++i;
   }
+}
+
+float ParticleSystem::SizeOf(const Particle& p) const {
+  const float t = Mathf::Clamp01(p.age / p.lifetime);
+  return p.size * (1.f + (sizeOverLifetime - 1.f) * t);
+}
+
+float ParticleSystem::FadeOf(const Particle& p) {
+  const float t = Mathf::Clamp01(p.age / p.lifetime);
+  // In over the first tenth of the life (no pop at birth), out over the rest (none at the end).
+  return Mathf::Min(1.f, t * 10.f) * (1.f - t);
 }
 
 Bounds ParticleSystem::bounds() const {
@@ -129,7 +144,7 @@ Bounds ParticleSystem::bounds() const {
     Vec3 q = w.MultiplyPoint3x4(p.position);
     mn = Vec3::Min(mn, q);
     mx = Vec3::Max(mx, q);
-    size = Mathf::Max(size, p.size);
+    size = Mathf::Max(size, SizeOf(p));
   }
   Bounds b = Bounds::FromMinMax(mn, mx);
   b.Expand(size);
@@ -149,19 +164,22 @@ void ParticleSystem::BuildBillboards(Vec3 camRight, Vec3 camUp, Mesh& mesh) cons
   tri.clear();
   Mat4 w = worldSpace ? Mat4::Identity() : transform()->localToWorldMatrix();
   Vec3 facing = Vec3::Cross(camUp, camRight);  // towards the camera
+  // Corner normals lean out from the middle, so the lighting rounds each sprite like a ball.
+  const Vec3 corners[4] = {(facing - camRight - camUp).normalized(), (facing + camRight - camUp).normalized(),
+                           (facing + camRight + camUp).normalized(), (facing - camRight + camUp).normalized()};
   for (const Particle& p : particles_) {
     Vec3 c = w.MultiplyPoint3x4(p.position);
-    Vec3 r = camRight * (p.size * 0.5f), u = camUp * (p.size * 0.5f);
-    // Fades out over its life so the end of a puff is not a pop.
+    const float half = SizeOf(p) * 0.5f;
+    Vec3 r = camRight * half, u = camUp * half;
     Color k = p.color;
-    k.a *= 1.f - p.age / p.lifetime;
+    k.a *= FadeOf(p);
     int base = static_cast<int>(v.size());
     v.push_back(c - r - u);
     v.push_back(c + r - u);
     v.push_back(c + r + u);
     v.push_back(c - r + u);
     for (int i = 0; i < 4; ++i) {
-      nn.push_back(facing);
+      nn.push_back(corners[i]);
       col.push_back(k);
     }
     uv.push_back({0, 0});

@@ -1,6 +1,7 @@
 #pragma once
 // Simple particle systems: billboards emitted from a cone along the object's forward (+Z) axis,
-// moving in a straight line under gravity x gravityModifier, fading out over their life.
+// moving under gravity x gravityModifier and slowed by drag, growing by sizeOverLifetime and
+// fading in quickly and out over their life. They draw as lit, soft-edged sprites.
 // Simulation runs in Update, so it goes on headless and counts stay the same with or without a
 // window. The quality level caps how many particles a system keeps.
 #include <cstdint>
@@ -22,6 +23,7 @@ struct ShapeModule {
 
 class ParticleSystem : public Renderer {
  public:
+  ParticleSystem() { kind_ = Kind::Particles; }
   EmissionModule emission;
   ShapeModule shape;
   bool playOnAwake = true;
@@ -34,6 +36,9 @@ class ParticleSystem : public Renderer {
   float gravityModifier = 0.f;
   int maxParticles = 500;
   bool worldSpace = true;      // particles stay where they were emitted when the emitter moves
+  float sizeOverLifetime = 1.f;  // size at the end of a particle's life over its start size
+  float drag = 0.f;            // velocity lost per second, as a fraction (smoke slows, spray flies)
+  float randomSize = 0.f;      // start sizes spread by up to this fraction either way
 
   void Play();
   void Stop();  // stops emitting; live particles finish their life
@@ -49,9 +54,12 @@ class ParticleSystem : public Renderer {
   struct Particle {
     Vec3 position;  // world (worldSpace) or local
     Vec3 velocity;
-    float age = 0, lifetime = 1, size = 1;
+    float age = 0, lifetime = 1, size = 1;  // size at birth, metres
     Color color;
   };
+  // Size (metres) and opacity factor of a particle now.
+  float SizeOf(const Particle& p) const;
+  static float FadeOf(const Particle& p);
   const std::vector<Particle>& particles() const { return particles_; }
   // Camera-facing quads into `mesh` (renderer internals; reuses the arrays).
   void BuildBillboards(Vec3 camRight, Vec3 camUp, Mesh& mesh) const;

@@ -26,6 +26,10 @@ struct RenderSettings {
   static inline float overcast = 0.f;
   // Rain falling now (0..1, the game's weather sets it): adds to the overcast and wets the ground.
   static inline float rain = 0.f;
+  // Snow on this stretch (0..1): greys the sky and the fog as rain does, but leaves the ground dry,
+  // and its flakes drift round the camera. The live snow covers keep it
+  // (game/ground/weather/CoverAPI), so a scene load leaves it be.
+  static inline float snow = 0.f;
   // Scale on the light before the filmic tone curve.
   static inline float exposure = 1.f;
   // Valley fog: thicker below base + thickness (world y, metres); strength 0 turns it off.

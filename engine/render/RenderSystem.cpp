@@ -12,13 +12,17 @@
 #include "engine/physics/Terrain.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GLBackend.h"
+#include "engine/render/Grass.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcess.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
+#include "engine/render/Weather.h"
 #include "engine/render/Window.h"
+#include "engine/res/Resources.h"
 
 namespace eng {
 
@@ -29,6 +33,7 @@ void SetRenderedFrame(int f);  // Renderer.cpp
 namespace {
 
 RenderSystem g_system;
+GrassField g_grass;
 
 struct Plane {
   Vec3 n;
@@ -62,10 +67,12 @@ const std::shared_ptr<Material>& DefaultMaterial(const Renderer* r) {
   static auto line = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
   static auto particles = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
   static auto skid = std::make_shared<Material>(Shader::Find("Skidmarks"));
-  if (dynamic_cast<const LineRenderer*>(r)) return line;
-  if (dynamic_cast<const ParticleSystem*>(r)) return particles;
-  if (dynamic_cast<const SkidmarkStrip*>(r)) return skid;
-  return standard;
+  switch (r->kind()) {
+    case Renderer::Kind::Line: return line;
+    case Renderer::Kind::Particles: return particles;
+    case Renderer::Kind::Skid: return skid;
+    default: return standard;
+  }
 }
 
 // Each object about to be drawn hears it once per camera, through every live component that
@@ -101,8 +108,9 @@ Color InverseToneMap(Color display, float exposure) {
 
 // The sky's colours from the scene's fog colour (its horizon), the sun's height and the weather:
 // rain greys everything towards the horizon's brightness and flattens the gradient.
-void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain) {
-  const float overcast = Mathf::Clamp01(std::max(RenderSettings::overcast, rain * 0.9f));
+// Snow greys it nearly as much, for a flat, white-grey winter light.
+void SkyFromWeather(FrameUniforms& u, Color sunColor, const Camera& cam, float rain, float snow) {
+  const float overcast = Mathf::Clamp01(std::max({RenderSettings::overcast, rain * 0.9f, snow * 0.8f}));
   // Surfaces soak up over the rain's first seconds and dry as slowly.
   u.wetness = rain;
   const float sunHeight = Mathf::Clamp01(-u.lightDir.y);
@@ -138,6 +146,70 @@ std::unordered_map<const Terrain*, TerrainGpu>& TerrainCache() {
   return c;
 }
 
+// Deep, walled-in hollows (a ravine's floor, a gully between hills) are bare rock: at each drawn
+// post, how far the ground lies under the highest ground within kReach metres. Handed to the
+// shader as the vertex colour's alpha: 1 where the layers show, 0 where the rock does.
+std::vector<Color> SunkenRock(const Terrain& t, const std::vector<int>& idx) {
+  constexpr float kReach = 24.f, kRockFrom = 12.f, kRockFull = 16.f;  // metres
+  const int n = t.heightmapResolution;
+  const float spacing = std::max(t.size.x, t.size.z) / static_cast<float>(n - 1);
+  const int r = std::max(1, static_cast<int>(std::lround(kReach / std::max(spacing, 0.01f))));
+  auto h = [&](int x, int z) { return t.heights[static_cast<size_t>(z * n + x)] * t.size.y; };
+  // Separable running maximum: along x, then along z.
+  std::vector<float> rowMax(static_cast<size_t>(n) * n), boxMax(static_cast<size_t>(n) * n);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      float m = h(x, z);
+      for (int k = std::max(0, x - r); k <= std::min(n - 1, x + r); ++k) m = std::max(m, h(k, z));
+      rowMax[static_cast<size_t>(z * n + x)] = m;
+    }
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x) {
+      float m = rowMax[static_cast<size_t>(z * n + x)];
+      for (int k = std::max(0, z - r); k <= std::min(n - 1, z + r); ++k) m = std::max(m, rowMax[static_cast<size_t>(k * n + x)]);
+      boxMax[static_cast<size_t>(z * n + x)] = m;
+    }
+  std::vector<Color> c;
+  c.reserve(idx.size() * idx.size());
+  for (int iz : idx)
+    for (int ix : idx) {
+      const float depth = boxMax[static_cast<size_t>(iz * n + ix)] - h(ix, iz);
+      const float rock = Mathf::SmoothStep(0.f, 1.f, Mathf::Clamp01((depth - kRockFrom) / (kRockFull - kRockFrom)));
+      c.push_back({1.f, 1.f, 1.f, 1.f - rock});
+    }
+  return c;
+}
+
+// The detail textures of one ground layer: albedo (its alpha the surface height) and normal map.
+struct GroundDetail {
+  std::shared_ptr<Texture> albedo, normal;
+};
+bool HasDataTexture(const std::string& name) {
+  std::string why;
+  return Resources::CheckDataFile(Resources::PathOf("textures/" + name + ".png"), why);
+}
+// A layer naming a stock ground ("builtin:dirt") draws the generated detail set
+// (data/textures/terrain/dirt.png and dirt_normal.png) when the data folder has it, the built-in
+// picture otherwise; a layer naming a file takes its "normalMap", or "<file>_normal" when there.
+const GroundDetail& DetailFor(const std::string& texture, const std::string& normalMap) {
+  static std::unordered_map<std::string, GroundDetail> cache;
+  static unsigned generation = 0;
+  if (generation != Resources::DataGeneration()) {
+    cache.clear();
+    generation = Resources::DataGeneration();
+  }
+  const std::string key = texture + "|" + normalMap;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  GroundDetail d;
+  std::string albedo = texture;
+  if (texture.rfind("builtin:", 0) == 0 && HasDataTexture("terrain/" + texture.substr(8))) albedo = "terrain/" + texture.substr(8);
+  d.albedo = albedo.empty() ? nullptr : Texture::Load(albedo);
+  if (!normalMap.empty()) d.normal = Texture::Load(normalMap);
+  else if (albedo.rfind("builtin:", 0) != 0 && !albedo.empty() && HasDataTexture(albedo + "_normal"))
+    d.normal = Texture::Load(albedo + "_normal");
+  return cache[key] = std::move(d);
+}
+
 void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
   const int n = t.heightmapResolution;
   g.version = t.version();
@@ -169,6 +241,7 @@ void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
     }
   g.mesh.SetVertices(std::move(v));
   g.mesh.SetUVs(std::move(uv));
+  g.mesh.SetColors(SunkenRock(t, idx));
   g.mesh.SetTriangles(std::move(tri));
   g.mesh.RecalculateNormals();
 
@@ -202,6 +275,7 @@ RenderSystem* RenderSystem::Get() { return Engine::Get().FindSystem<RenderSystem
 
 void RenderSystem::SceneLoaded(Scene& scene) {
   RenderSettings::Reset();
+  sceneFrame_ = Time::frameCount;
   const json& s = scene.settings();
   LoadContext ctx;
   ctx.file = scene.name();
@@ -259,9 +333,13 @@ void RenderSystem::SceneLoaded(Scene& scene) {
 void RenderSystem::Render() {
   stats_ = {};
   // Weather comes and goes over a few seconds, not from one frame to the next.
-  const float target = Mathf::Clamp01(RenderSettings::rain);
   if (lastWeatherFrame_ != Time::frameCount) {
-    rainShown_ += (target - rainShown_) * Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    const float ease = Mathf::Clamp01(Time::unscaledDeltaTime / 4.f);
+    rainShown_ += (Mathf::Clamp01(RenderSettings::rain) - rainShown_) * ease;
+    snowShown_ += (Mathf::Clamp01(RenderSettings::snow) - snowShown_) * ease;
+    // Snow is the stage's own: in its first seconds the sky is already white-grey, not fading
+    // there from a clear blue.
+    if (Time::frameCount - sceneFrame_ < 120) snowShown_ = Mathf::Clamp01(RenderSettings::snow);
     lastWeatherFrame_ = Time::frameCount;
   }
   detail::SetRenderedFrame(Time::frameCount);
@@ -282,6 +360,7 @@ void RenderSystem::Render() {
   if (Window::IsOpen()) {
     stats_.drawCalls = gl::drawCalls();
     stats_.shadowDrawCalls = gl::shadowDrawCalls();
+    stats_.postDrawCalls = gl::postDrawCalls();
     stats_.triangles = gl::triangles();
   }
   std::erase(Renderer::all(), nullptr);
@@ -294,7 +373,7 @@ void RenderSystem::Render() {
   }
 }
 
-void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
+void RenderSystem::Cull(Camera& cam, const Mat4& viewProj, bool sortForDraw) {
   Plane planes[6];
   ExtractPlanes(viewProj, planes);
   opaque_.clear();
@@ -314,10 +393,16 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       ++stats_.culled;
       continue;
     }
-    Bounds b = r->bounds();
-    bool empty = b.extents.x == 0 && b.extents.y == 0 && b.extents.z == 0;
-    auto* ps = dynamic_cast<ParticleSystem*>(r);
-    if ((ps && ps->particleCount() == 0) || (!ps && empty && !dynamic_cast<MeshRenderer*>(r)) || !BoxInside(planes, b)) {
+    const Renderer::Kind kind = r->kind();
+    // Mesh renderers keep their world box and matrix until something on their chain moves.
+    auto* mr = kind == Renderer::Kind::Mesh ? static_cast<MeshRenderer*>(r) : nullptr;
+    if (kind == Renderer::Kind::Particles && static_cast<ParticleSystem*>(r)->particleCount() == 0) {
+      ++stats_.culled;
+      continue;
+    }
+    const Bounds b = r->bounds();
+    const bool empty = b.extents.x == 0 && b.extents.y == 0 && b.extents.z == 0;
+    if ((empty && kind != Renderer::Kind::Mesh && kind != Renderer::Kind::Particles) || !BoxInside(planes, b)) {
       ++stats_.culled;
       continue;
     }
@@ -334,10 +419,11 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
     Material* mat = r->sharedMaterial().get();
     if (!mat) mat = DefaultMaterial(r).get();
     DrawItem item{r, nullptr, mat, Mat4::Identity(), 0.f};
-    if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+    if (mr) {
+      // Asked again: the about-to-draw call may have changed the filter's mesh or moved the object.
       item.mesh = mr->mesh();
       if (!item.mesh) continue;
-      item.model = go->transform()->localToWorldMatrix();
+      item.model = mr->worldMatrix();
     }
     ++stats_.visible;
     if (mat->transparent()) {
@@ -349,6 +435,7 @@ void RenderSystem::Cull(Camera& cam, const Mat4& viewProj) {
       opaque_.push_back(item);
     }
   }
+  if (!sortForDraw) return;  // headless: the lists are not drawn, their order does not matter
   // By shader, then near to far: nearer surfaces fill the depth buffer first, so less of what they
   // hide gets shaded.
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -363,8 +450,9 @@ void RenderSystem::RenderCamera(Camera& cam) {
   ++stats_.cameras;
   const Mat4 view = cam.viewMatrix();
   const Mat4 proj = cam.projectionMatrix();
-  Cull(cam, proj * view);
-  if (!Window::IsOpen() || !drawScene) return;  // headless: culling and the about-to-draw calls only
+  const bool draw = Window::IsOpen() && drawScene;
+  Cull(cam, proj * view, draw);
+  if (!draw) return;  // headless: culling and the about-to-draw calls only
   if (!gl::EnsurePrograms()) return;
   Draw(cam, view, proj);
 }
@@ -388,7 +476,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     u.lightDir = Vec3{0.35f, -1.f, 0.55f}.normalized();
     sunColor = SrgbToLinear(Color{0.9f, 0.88f, 0.82f, 1.f});
   }
-  SkyFromWeather(u, sunColor, cam, rainShown_);
+  SkyFromWeather(u, sunColor, cam, rainShown_, snowShown_);
   u.fog = RenderSettings::fog;
   u.fogMode = static_cast<int>(RenderSettings::fogMode);
   u.fogStart = RenderSettings::fogStartDistance;
@@ -405,6 +493,10 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       stats_.shadowSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   }
+  // A camera that clears to a colour over the whole window draws the full scene: it gets the
+  // passes after the scene (a camera over another's picture draws straight onto it).
+  const bool post = cam.clearFlags == CameraClearFlags::SolidColor && cam.pixelWidth() == Window::width() &&
+                    cam.pixelHeight() == Window::height() && post::Begin(cam.pixelWidth(), cam.pixelHeight());
   glViewport(0, 0, cam.pixelWidth(), cam.pixelHeight());
   if (cam.clearFlags == CameraClearFlags::SolidColor) {
     glDepthMask(GL_TRUE);
@@ -425,7 +517,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
   auto drawItem = [&](DrawItem& it) {
     Mesh* mesh = it.mesh;
-    bool twoSided = false;
+    bool twoSided = false, soft = false;
     if (!mesh) {
       twoSided = true;
       if (auto* lr = dynamic_cast<LineRenderer*>(it.renderer)) {
@@ -434,6 +526,7 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(it.renderer)) {
         ps->BuildBillboards(camRight, camUp, ps->billboards());
         mesh = &ps->billboards();
+        soft = true;
       } else if (auto* sk = dynamic_cast<SkidmarkStrip*>(it.renderer)) {
         mesh = &sk->mesh();
       }
@@ -442,19 +535,77 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
     // Closed see-through meshes keep back-face culling, or their far side would blend in twice.
     gl::SetBlended(it.material->transparent(), twoSided);
     gl::UseMaterial(*it.material, it.model, it.renderer->gameObject()->CompareTag("Water"));
+    if (soft) gl::SetSoftParticles(true);
     gl::DrawMesh(*mesh);
   };
-  for (DrawItem& it : opaque_) drawItem(it);
+  DrawOpaque(u.cameraPos, drawItem);
   // The ground after the things standing on it: the depth test then skips the ground hidden
   // under them before it is shaded.
   gl::SetBlended(false, false);
   DrawTerrains(cam, view, proj);
+  g_grass.Draw(cam, u);
   // The sky fills what the opaque pass left at the far plane, before see-through things blend
   // over it. It stands in for the clear colour of an outdoor scene (one with fog).
   if (cam.clearFlags == CameraClearFlags::SolidColor && RenderSettings::fog) gl::DrawSky((proj * view).inverse());
+  // Soft particles fade against the depth of what is drawn so far: copied once, only when some
+  // are about to be drawn and the quality allows.
+  if (QualitySettings::GetQualityLevel() >= 2 &&
+      std::any_of(blended_.begin(), blended_.end(), [](const DrawItem& it) { return dynamic_cast<ParticleSystem*>(it.renderer); }))
+    gl::CaptureSceneDepth(cam.pixelWidth(), cam.pixelHeight(), cam.nearClipPlane, cam.farClipPlane);
   for (DrawItem& it : blended_) drawItem(it);
+  weather::DrawPrecipitation(cam, u, rainShown_, Mathf::Clamp01(RenderSettings::snow));
   gl::SetBlended(false, false);
+  if (post) post::Finish();
   glBindVertexArray(0);
+}
+
+void RenderSystem::DrawOpaque(const Vec3& camPos, const std::function<void(DrawItem&)>& drawOne) {
+  batchItems_.clear();
+  batches_.clear();
+  for (DrawItem& it : opaque_) {
+    if (!it.mesh) {  // lines, particles and skid marks build their own meshes
+      drawOne(it);
+      continue;
+    }
+    const Vec3 centre = it.model.MultiplyPoint3x4(it.mesh->bounds().center);
+    Mesh* mesh = it.mesh->ForDistance((centre - camPos).magnitude());
+    if (!mesh) continue;
+    batchItems_.push_back({static_cast<int>(it.material->shader()->kind()), it.material, mesh,
+                           it.renderer->gameObject()->CompareTag("Water"), it.depth, it.model});
+  }
+  // Copies of one mesh with one material side by side, each run near to far.
+  std::sort(batchItems_.begin(), batchItems_.end(), [](const BatchItem& a, const BatchItem& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.water != b.water) return a.water < b.water;
+    return a.depth < b.depth;
+  });
+  for (size_t i = 0; i < batchItems_.size();) {
+    size_t j = i + 1;
+    const BatchItem& a = batchItems_[i];
+    while (j < batchItems_.size() && batchItems_[j].material == a.material && batchItems_[j].mesh == a.mesh &&
+           batchItems_[j].water == a.water)
+      ++j;
+    batches_.push_back({i, j - i, a.depth});
+    i = j;
+  }
+  // By shader, then the batches near to far: nearer surfaces fill the depth buffer first, so
+  // less of what they hide gets shaded.
+  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
+    const int ka = batchItems_[a.first].kind, kb = batchItems_[b.first].kind;
+    if (ka != kb) return ka < kb;
+    return a.depth < b.depth;
+  });
+  models_.clear();
+  for (const Batch& b : batches_) {
+    const BatchItem& first = batchItems_[b.first];
+    models_.resize(b.count);
+    for (size_t k = 0; k < b.count; ++k) models_[k] = batchItems_[b.first + k].model;
+    gl::SetBlended(false, false);
+    gl::UseMaterial(*first.material, models_[0], first.water);
+    gl::DrawMeshInstanced(*first.mesh, models_.data(), static_cast<int>(b.count));
+  }
 }
 
 // ---- sun shadows -----------------------------------------------------------------------------
@@ -477,6 +628,11 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
   // Casters: solid lit meshes of the camera's layers near enough to throw a shadow into view.
   casters_.clear();
   const Vec3 camPos = u.cameraPos;
+  const Vec3 camFwd = cam.transform()->forward();
+  // How far towards the sun casters may stand (tall trees and the hill above a ravine).
+  const float behindSun = 80.f;
+  // Rise over run of the sunlight (a low sun throws long shadows), kept off zero.
+  const float sunSlope = std::max(-u.lightDir.y / std::max(std::sqrt(u.lightDir.x * u.lightDir.x + u.lightDir.z * u.lightDir.z), 1e-3f), 0.2f);
   for (Renderer* r : Renderer::all()) {
     auto* mr = dynamic_cast<MeshRenderer*>(r);
     if (!mr || !mr->isActiveAndEnabled()) continue;
@@ -487,9 +643,18 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
     Mesh* mesh = mr->mesh();
     if (!mesh) continue;
     Bounds b = mr->bounds();
-    if ((b.center - camPos).magnitude() > distance + b.extents.magnitude() + 30.f) continue;
+    const float away = (b.center - camPos).magnitude();
+    if (away > distance + b.extents.magnitude() + 30.f) continue;
+    mesh = mesh->ForDistance(away);  // the level the camera pass draws casts the shadow
+    if (!mesh) continue;
     const float cutoff = mat->GetFloat("_Cutoff");
-    casters_.push_back({mesh, cutoff > 0 ? mat : nullptr, mr->gameObject()->transform()->localToWorldMatrix(), b});
+    // Its far side's view depth, plus how far its shadow can fall beyond it: the length of the
+    // shadow of something its own height (and a margin for ground falling away) under this sun.
+    const float farDepth = Vec3::Dot(b.center - camPos, camFwd) + std::fabs(b.extents.x * camFwd.x) +
+                           std::fabs(b.extents.y * camFwd.y) + std::fabs(b.extents.z * camFwd.z);
+    const float reach = std::min(behindSun, (2.f * b.extents.y + 4.f) / sunSlope);
+    casters_.push_back({mesh, cutoff > 0 ? mat : nullptr, mr->gameObject()->transform()->localToWorldMatrix(), b,
+                        farDepth + reach});
   }
   // Same mesh (and same cut-out material) next to each other: one instanced draw each.
   std::sort(casters_.begin(), casters_.end(), [](const Caster& a, const Caster& b) {
@@ -505,8 +670,7 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
   const Quat lightRot = Quat::LookRotation(u.lightDir, std::fabs(u.lightDir.y) > 0.99f ? Vec3::forward() : Vec3::up());
   const Mat4 lightView = Mat4::View(Vec3::zero(), lightRot);
   const Mat4 bias = Mat4::Translate({0.5f, 0.5f, 0.5f}) * Mat4::Scale({0.5f, 0.5f, 0.5f});
-  // How far towards the sun casters may stand (tall trees and the hill above a ravine).
-  const float behind = 80.f;
+  const float behind = behindSun;
 
   float splitNear = nearZ;
   for (int c = 0; c < cascades; ++c) {
@@ -543,13 +707,14 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
     // No near plane: casters between the sun and the box still throw their shadow into it.
     planes[4] = planes[5];
     gl::BeginShadowCascade(c, u.shadow.lightViewProj[c]);
-    const float texel = 2.f / static_cast<float>(size);  // in clip units; objects under ~2 texels are skipped
-    (void)texel;
+    // Receivers nearer than this use an earlier cascade: a caster whose shadow cannot reach past
+    // it has nothing to darken in this one.
+    const float sliceStart = c > 0 ? u.shadow.end[c - 1] : 0.f;
     for (size_t i = 0; i < casters_.size();) {
       size_t j = i;
       models_.clear();
       for (; j < casters_.size() && casters_[j].mesh == casters_[i].mesh && casters_[j].cutout == casters_[i].cutout; ++j)
-        if (BoxInside(planes, casters_[j].bounds)) models_.push_back(casters_[j].model);
+        if (casters_[j].shadowDepth >= sliceStart && BoxInside(planes, casters_[j].bounds)) models_.push_back(casters_[j].model);
       if (!models_.empty()) {
         static const Material solid(Shader::Find("Standard"));
         gl::UseShadowCaster(casters_[i].cutout ? *casters_[i].cutout : solid, models_[0]);
@@ -570,22 +735,31 @@ void RenderSystem::DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj)
     TerrainGpu& g = cache[t];
     if (g.version != t->version() || g.step != step) BuildTerrain(*t, step, g);
     if (g.mesh.vertexCount() == 0) continue;
-    Texture* layers[4] = {nullptr, nullptr, nullptr, nullptr};
-    Vec2 tiling[4];
+    gl::TerrainLook look;
     int count = std::min<int>(static_cast<int>(t->layers.size()), 4);
     for (int i = 0; i < count; ++i) {
       const TerrainLayer& l = t->layers[static_cast<size_t>(i)];
-      auto tex = l.texture.empty() ? nullptr : Texture::Load(l.texture);  // cached after the first frame
-      layers[i] = tex.get();
-      tiling[i] = {l.tileSize, l.tileSize};
+      const GroundDetail& d = DetailFor(l.texture, l.normalMap);  // cached after the first frame
+      look.layers[i] = d.albedo.get();
+      look.normals[i] = d.normal.get();
+      look.tiling[i] = {l.tileSize, l.tileSize};
     }
     if (count == 0) {
-      static auto grass = Texture::Load("builtin:grass");
-      layers[0] = grass.get();
-      tiling[0] = {10.f, 10.f};
+      const GroundDetail& d = DetailFor("builtin:grass", "");
+      look.layers[0] = d.albedo.get();
+      look.normals[0] = d.normal.get();
+      look.tiling[0] = {10.f, 10.f};
       count = 1;
     }
-    gl::UseTerrain(g.control.get(), layers, tiling, count, Mat4::Translate(t->transform()->position()));
+    look.layerCount = count;
+    const GroundDetail& rock = DetailFor("builtin:rock", "");
+    look.rock = rock.albedo.get();
+    look.rockNormal = rock.normal.get();
+    gl::UseTerrain(g.control.get(), look, Mat4::Translate(t->transform()->position()));
+    int mud = -1;
+    for (int i = 0; i < count && i < static_cast<int>(t->layers.size()); ++i)
+      if (t->layers[static_cast<size_t>(i)].name.find("mud") != std::string::npos) mud = i;
+    gl::SetTerrainMudLayer(mud);
     gl::DrawMesh(g.mesh);
   }
 }

@@ -8,6 +8,7 @@
 // Headless (no window) it does no GL work but still culls and makes the about-to-draw calls, so the
 // game behaves the same.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -40,6 +41,7 @@ class RenderSystem : public System {
     int willRenderCalls = 0;
     int fogCulled = 0;        // seen by the camera but wholly beyond the fog's end: not drawn
     int shadowDrawCalls = 0;  // of drawCalls, those into the sun's shadow map
+    int postDrawCalls = 0;    // of drawCalls, the full-screen passes after the scene
     long long triangles = 0;  // submitted, shadow passes included
     double shadowSeconds = 0; // wall time of the shadow passes (only while timePasses is on)
   };
@@ -63,7 +65,8 @@ class RenderSystem : public System {
     float sortKey;  // view depth for blended, shader kind for opaque
     float depth = 0;  // view depth of the bounds' centre (opaque: near to far within a shader)
   };
-  void Cull(Camera& cam, const Mat4& viewProj);
+  // sortForDraw: put the lists in draw order (skipped when nothing will be drawn).
+  void Cull(Camera& cam, const Mat4& viewProj, bool sortForDraw);
   void Draw(Camera& cam, const Mat4& view, const Mat4& proj);
   void DrawTerrains(Camera& cam, const Mat4& view, const Mat4& proj);
   // The sun's shadow map for this camera (quality permitting); fills u.shadow.
@@ -73,11 +76,31 @@ class RenderSystem : public System {
     Material* cutout;  // the material when it cuts out (its texture's alpha shapes the shadow)
     Mat4 model;
     Bounds bounds;
+    float shadowDepth = 0;  // view depth its shadow can reach at most (m)
   };
+  // The opaque pass draws plain meshes in batches: every copy of one mesh (at its distance's
+  // level of detail) with one material is one instanced draw.
+  struct BatchItem {
+    int kind;
+    Material* material;
+    Mesh* mesh;
+    bool water;
+    float depth;
+    Mat4 model;
+  };
+  struct Batch {
+    size_t first, count;  // into batchItems_
+    float depth;          // of the batch's nearest copy
+  };
+  void DrawOpaque(const Vec3& camPos, const std::function<void(DrawItem&)>& drawOne);
   std::vector<DrawItem> opaque_, blended_;
+  std::vector<BatchItem> batchItems_;
+  std::vector<Batch> batches_;
   std::vector<Caster> casters_;
   std::vector<Mat4> models_;  // scratch: one instanced draw's matrices
   float rainShown_ = 0;       // RenderSettings::rain eased over a few seconds
+  float snowShown_ = 0;       // RenderSettings::snow, eased the same way
+  int sceneFrame_ = -1000;    // frame of the last scene load: a stage opens in its own weather
   int lastWeatherFrame_ = -1;
   Stats stats_;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Time.h"
 
@@ -63,18 +64,47 @@ Mesh* MeshRenderer::mesh() const {
   return f ? f->mesh.get() : nullptr;
 }
 
-Bounds MeshRenderer::bounds() const {
-  Mesh* m = mesh();
+namespace {
+bool SameBounds(const Bounds& a, const Bounds& b) {
+  // Exact, not the tolerant ==: any change to the mesh's box must show in the world box.
+  return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+         a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+}  // namespace
+
+void MeshRenderer::Refresh(const Mesh* m) const {
   const Transform* t = transform();
-  if (!m) return {t->position(), {}};
+  const uint64_t stamp = t->chainWriteStamp();
+  if (stamp == poseStamp_ && m == cachedMesh_ && (!m || SameBounds(m->bounds(), meshBounds_))) return;
+  poseStamp_ = stamp;
+  cachedMesh_ = m;
+  world_ = t->localToWorldMatrix();
+  if (!m) {
+    meshBounds_ = {};
+    worldBounds_ = {world_.MultiplyPoint3x4(Vec3::zero()), {}};
+    return;
+  }
   // World box of the transformed local box: centre moves, extents take |M| per axis.
-  Mat4 w = t->localToWorldMatrix();
   const Bounds& b = m->bounds();
-  Vec3 c = w.MultiplyPoint3x4(b.center);
+  meshBounds_ = b;
+  Vec3 c = world_.MultiplyPoint3x4(b.center);
   Vec3 e;
   for (int r = 0; r < 3; ++r)
-    e[r] = std::fabs(w(r, 0)) * b.extents.x + std::fabs(w(r, 1)) * b.extents.y + std::fabs(w(r, 2)) * b.extents.z;
-  return {c, e};
+    e[r] = std::fabs(world_(r, 0)) * b.extents.x + std::fabs(world_(r, 1)) * b.extents.y +
+           std::fabs(world_(r, 2)) * b.extents.z;
+  worldBounds_ = {c, e};
+}
+
+Bounds MeshRenderer::bounds() const {
+  Mesh* m = mesh();
+  Refresh(m);
+  if (!m) return {transform()->position(), {}};
+  return worldBounds_;
+}
+
+const Mat4& MeshRenderer::worldMatrix() const {
+  Refresh(mesh());
+  return world_;
 }
 
 }  // namespace eng

@@ -7,10 +7,10 @@ namespace eng {
 namespace {
 const std::vector<QualityLevel>& Levels() {
   static const std::vector<QualityLevel> l = {
-      {"Low", 0.25f, false, 4, 1.f, false, 0, 0, 0.f},
-      {"Medium", 0.5f, false, 2, 1.f, true, 2, 512, 40.f},
-      {"High", 1.f, true, 1, 1.f, true, 2, 1024, 45.f},
-      {"Ultra", 1.f, true, 1, 8.f, true, 3, 1024, 50.f},
+      {"Low", 0.25f, false, 4, 1.f, false, 0, 0, 0.f, false, false},
+      {"Medium", 0.5f, false, 2, 1.f, true, 2, 512, 40.f, false, false},
+      {"High", 1.f, true, 1, 1.f, true, 2, 1024, 45.f, true, false},
+      {"Ultra", 1.f, true, 1, 8.f, true, 3, 1024, 50.f, true, true},
   };
   return l;
 }

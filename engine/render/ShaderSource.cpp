@@ -79,11 +79,19 @@ const std::vector<ShaderProgramSource>& Programs() {
     std::vector<ShaderProgramSource> p;
     // Each built-in shader, then its cut-out variant ("Standard/cutout").
     for (Shader* s : Shader::All()) {
-      p.push_back({s->name(), "lit.vert", "lit.frag", Defines(s->kind())});
-      p.push_back({s->name() + "/cutout", "lit.vert", "lit.frag", std::string(Defines(s->kind())) + "#define CUTOUT\n"});
+      // Particles are lit, soft-edged sprites with a fragment stage of their own.
+      const char* fragment = s->kind() == ShaderKind::Particles ? "particle.frag" : "lit.frag";
+      p.push_back({s->name(), "lit.vert", fragment, Defines(s->kind())});
+      p.push_back({s->name() + "/cutout", "lit.vert", fragment, std::string(Defines(s->kind())) + "#define CUTOUT\n"});
     }
     p.push_back({"shadow", "shadow.vert", "shadow.frag", ""});
     p.push_back({"sky", "sky.vert", "sky.frag", ""});
+    p.push_back({"precipitation", "precipitation.vert", "precipitation.frag", ""});
+    p.push_back({"grass", "grass.vert", "grass.frag", ""});
+    // The passes after the scene (PostProcess.h).
+    p.push_back({"post/bright", "post.vert", "post.frag", "#define BRIGHT\n"});
+    p.push_back({"post/blur", "post.vert", "post.frag", "#define BLUR\n"});
+    p.push_back({"post/composite", "post.vert", "post.frag", "#define COMPOSITE\n"});
     return p;
   }();
   return programs;

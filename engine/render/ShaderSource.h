@@ -31,7 +31,8 @@ const char* Find(std::string_view file);
 // The text to compile, or "" with error set (missing file or include, an include loop).
 std::string Assemble(std::string_view file, GlslDialect dialect, std::string_view defines, std::string& error);
 // Every program the renderer makes: one per built-in shader and its cut-out variant
-// ("Standard/cutout": alpha cut-out and dithered fade), then the shadow caster and the sky.
+// ("Standard/cutout": alpha cut-out and dithered fade), then the shadow caster, the sky and the
+// passes after the scene ("post/bright", "post/blur", "post/composite").
 const std::vector<ShaderProgramSource>& Programs();
 }  // namespace shader_source
 

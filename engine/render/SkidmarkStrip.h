@@ -10,6 +10,7 @@ namespace eng {
 
 class SkidmarkStrip : public Renderer {
  public:
+  SkidmarkStrip() { kind_ = Kind::Skid; }
   int maxMarks = 1024;          // sections kept (quads = sections)
   float markWidth = 0.35f;      // metres across
   float groundOffset = 0.02f;   // lift along the normal against z-fighting

@@ -24,6 +24,9 @@ uint32_t g_generation = 0;
 bool g_paused = false;
 std::vector<std::pair<int, std::function<void(const SDL_Event&)>>> g_handlers;
 int g_nextHandler = 1;
+std::function<bool()> g_closeHandler;
+int g_closeHandlerId = 0;
+bool g_quitRequested = false;
 
 void UpdateSize() {
   int w = 0, h = 0;
@@ -36,6 +39,11 @@ bool Handle(const SDL_Event& e) {
   for (auto& [id, h] : g_handlers) h(e);
   switch (e.type) {
     case SDL_QUIT:
+      // The game may ask first (a stage in progress): the close then waits for the answer.
+      if (g_closeHandler && !g_quitRequested && g_closeHandler()) {
+        Debug::Log("window: close asked; waiting for the answer");
+        return true;
+      }
       return false;
     case SDL_KEYDOWN:
       if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) Window::SetFullScreen(!Window::fullScreen());
@@ -140,6 +148,7 @@ void Window::Close() {
 }
 
 bool Window::PumpEvents() {
+  if (g_quitRequested) return false;
   if (!g_window) return true;
   SDL_Event e;
   while (SDL_PollEvent(&e))
@@ -152,6 +161,21 @@ bool Window::PumpEvents() {
   }
   return true;
 }
+
+int Window::SetCloseHandler(std::function<bool()> handler) {
+  g_closeHandler = std::move(handler);
+  return ++g_closeHandlerId;
+}
+
+void Window::ClearCloseHandler(int id) {
+  if (id == g_closeHandlerId) g_closeHandler = nullptr;
+}
+
+bool Window::HandleEvent(const SDL_Event& e) { return !g_quitRequested && Handle(e); }
+
+void Window::RequestQuit() { g_quitRequested = true; }
+bool Window::quitRequested() { return g_quitRequested; }
+void Window::ForgetQuitRequest() { g_quitRequested = false; }
 
 int Window::AddEventHandler(std::function<void(const SDL_Event&)> handler) {
   g_handlers.emplace_back(g_nextHandler, std::move(handler));

@@ -26,6 +26,19 @@ class Window {
   // Input and UI register here; handlers run in the order they were added. Returns an id.
   static int AddEventHandler(std::function<void(const SDL_Event&)> handler);
   static void RemoveEventHandler(int id);
+  // Closing the window (SDL_QUIT) first asks this handler, when one is set: true means it opened a
+  // question and the game goes on; false, or no handler, quits. The handler decides what a second
+  // close means (the game's quits while its question is open). Returns an id for ClearCloseHandler,
+  // which clears only the handler of that id (a newer one stays). Works without a window too.
+  static int SetCloseHandler(std::function<bool()> handler);
+  static void ClearCloseHandler(int id);
+  // The answer "yes, quit": the next PumpEvents returns false, whatever the handler, with or
+  // without a window (the game's headless loop asks quitRequested() itself).
+  static void RequestQuit();
+  static bool quitRequested();
+  static void ForgetQuitRequest();  // tests
+  // Hands one event to the window's own handling as PumpEvents would (tests); false means quit.
+  static bool HandleEvent(const SDL_Event& e);
   static void Swap();
   // Drawable size in pixels (0 when closed).
   static int width();

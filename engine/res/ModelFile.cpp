@@ -389,6 +389,37 @@ ModelNode ReadNode(const tinygltf::Node& src, size_t meshCount, const std::strin
   return n;
 }
 
+// The node's "extras": {"lods": [{"node": "Crown_LOD1", "from": 30}, ...]}, after every node is read
+// (a level names a sibling by name). Distances must be finite, positive and grow along the list.
+void ReadLods(const tinygltf::Value& extras, ModelFile& out, ModelNode& n, const std::string& where) {
+  if (!extras.IsObject() || !extras.Has("lods")) return;
+  const tinygltf::Value& list = extras.Get("lods");
+  if (!list.IsArray()) Refuse(where + ": extras.lods is not a list");
+  if (list.ArrayLen() > 16) Refuse(where + ": more than 16 levels of detail");
+  float last = 0.f;
+  for (size_t k = 0; k < list.ArrayLen(); ++k) {
+    const tinygltf::Value& e = list.Get(static_cast<int>(k));
+    const std::string at = where + ": level of detail " + std::to_string(k + 1);
+    if (!e.IsObject() || !e.Get("node").IsString() || !e.Get("from").IsNumber())
+      Refuse(at + " needs a node name and a distance \"from\"");
+    const double from = e.Get("from").GetNumberAsDouble();
+    if (!std::isfinite(from) || from <= last || from > 1e6) Refuse(at + ": distance " + std::to_string(from) + " is not past the one before");
+    const std::string& name = e.Get("node").Get<std::string>();
+    ModelNode::Lod lod{-1, static_cast<float>(from)};
+    if (!name.empty()) {
+      lod.node = out.FindNode(name);
+      if (lod.node < 0) Refuse(at + ": no node named '" + name + "'");
+      ModelNode& level = out.nodes[static_cast<size_t>(lod.node)];
+      const int self = static_cast<int>(&n - out.nodes.data());
+      if (lod.node == self || (level.lodOf >= 0 && level.lodOf != self))
+        Refuse(at + ": node '" + name + "' is the node itself or a level of detail of another node");
+      level.lodOf = self;
+    }
+    last = lod.from;
+    n.lods.push_back(lod);
+  }
+}
+
 std::shared_ptr<ModelFile> Convert(const tinygltf::Model& m, const std::string& file, std::vector<std::string>& notes) {
   auto out = std::make_shared<ModelFile>();
   out->file = file;
@@ -407,6 +438,11 @@ std::shared_ptr<ModelFile> Convert(const tinygltf::Model& m, const std::string& 
   }
   for (size_t i = 0; i < m.nodes.size(); ++i)
     out->nodes.push_back(ReadNode(m.nodes[i], m.meshes.size(), "node " + std::to_string(i)));
+  for (size_t i = 0; i < m.nodes.size(); ++i)
+    ReadLods(m.nodes[i].extras, *out, out->nodes[i], "node " + std::to_string(i));
+  for (size_t i = 0; i < out->nodes.size(); ++i)
+    if (!out->nodes[i].lods.empty() && out->nodes[i].lodOf >= 0)
+      Refuse("node " + std::to_string(i) + ": a level of detail with levels of its own");
   // Each node has at most one parent and none is its own ancestor, so the tree is a forest.
   for (size_t i = 0; i < m.nodes.size(); ++i)
     for (int c : m.nodes[i].children) {

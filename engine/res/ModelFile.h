@@ -68,6 +68,14 @@ struct ModelNode {
   Quat rotation = Quat::Identity();
   Vec3 scale = {1, 1, 1};
   int mesh = -1;  // index into ModelFile::meshes
+  // Coarser levels of detail of this node, nearest first (docs/ENGINE.md): from `from` metres on
+  // (camera to object, model at scale 1) node `node` is drawn instead; -1 draws nothing.
+  struct Lod {
+    int node = -1;
+    float from = 0.f;
+  };
+  std::vector<Lod> lods;
+  int lodOf = -1;  // the node this one is a coarser level of; a whole model placed in a scene leaves it out
 };
 
 struct ModelFile {

@@ -335,6 +335,7 @@ GameObject* BuildPrefabInstance(const json& node, Transform* parent, Scene& scen
 void BuildModelNode(const ModelFile& model, const std::string& path, int index, Transform* parent, Scene& scene,
                     LoadContext& ctx) {
   const ModelNode& n = model.nodes[static_cast<size_t>(index)];
+  if (n.lodOf >= 0) return;  // a coarser level of another node: the renderer picks it, not the scene
   const bool unique = !n.name.empty() && model.FindNode(n.name) == index;
   const std::string ref = path + "#" + (unique ? n.name : "[" + std::to_string(index) + "]");
   GameObject* go = GameObject::Create(n.name.empty() ? "Node" + std::to_string(index) : n.name, &scene);

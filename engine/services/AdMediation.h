@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Value.h"
-#include "engine/services/Signal.h"
+#include "engine/core/Signal.h"
 
 namespace eng::services {
 

@@ -91,7 +91,7 @@ struct DesktopAds::State {
     bimg->color = Color(0.95f, 0.8f, 0.2f, 1.f);
     auto* bbtn = b->AddComponent<Button>();
     std::weak_ptr<State> weak = owner->s_;
-    bbtn->onClick.AddListener([weak](const Value&) {
+    bbtn->onClick.listeners.Subscribe([weak](const Value&) {
       if (auto s = weak.lock())
         for (auto& [id, st] : s->banners)
           if (st.visible && st.loaded) s->owner->OnBannerClicked(id, s->Info(id));
@@ -122,7 +122,7 @@ struct DesktopAds::State {
     auto* cimg = c->AddComponent<Image>();
     cimg->color = Color(0.85f, 0.85f, 0.85f, 1.f);
     auto* cbtn = c->AddComponent<Button>();
-    cbtn->onClick.AddListener([weak](const Value&) {
+    cbtn->onClick.listeners.Subscribe([weak](const Value&) {
       if (auto s = weak.lock()) s->owner->CloseInterstitial();
     });
     AddLabel(c, "X", 40, kInk);

@@ -104,12 +104,12 @@ void RatingPrompt::Build() {
     GameObject* b = MakeButton(name.c_str(), sc, scene, {84.f, 84.f}, {float(i - 3) * 96.f, 0.f},
                                std::to_string(i) + "\xE2\x98\x85", 30, gold, ink);
     Ref<RatingPrompt> self(this);
-    b->GetComponent<Button>()->onClick.AddListener([self, i](const Value&) {
+    b->GetComponent<Button>()->onClick.listeners.Subscribe([self, i](const Value&) {
       if (RatingPrompt* p = self.get()) p->Rate(i);
     });
   }
   GameObject* later = MakeButton("Later", sc, scene, {200.f, 56.f}, {0.f, -100.f}, "Later", 24, grey, ink);
-  later->GetComponent<Button>()->onClick.AddListener([self = Ref<RatingPrompt>(this)](const Value&) {
+  later->GetComponent<Button>()->onClick.listeners.Subscribe([self = Ref<RatingPrompt>(this)](const Value&) {
     if (RatingPrompt* p = self.get()) p->Later();
   });
   s->SetActive(false);
@@ -123,7 +123,7 @@ void RatingPrompt::Build() {
   GameObject* msg = MakeRect("Message", tc, scene, {0.5f, 0.5f}, {0.5f, 0.5f}, {520.f, 110.f}, {0.f, 40.f});
   AddText(msg, scene, "Thank you! Every rating helps us make the game better.", 24, ink);
   GameObject* close = MakeButton("Close", tc, scene, {200.f, 56.f}, {0.f, -70.f}, "Close", 24, grey, ink);
-  close->GetComponent<Button>()->onClick.AddListener([self = Ref<RatingPrompt>(this)](const Value&) {
+  close->GetComponent<Button>()->onClick.listeners.Subscribe([self = Ref<RatingPrompt>(this)](const Value&) {
     if (RatingPrompt* p = self.get()) p->CloseThanks();
   });
   t->SetActive(false);

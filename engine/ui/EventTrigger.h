@@ -1,11 +1,12 @@
 #pragma once
 // Pointer events of one object, as designer-bound events and as listeners added from code:
-//   trigger->AddListener(EventTriggerType::Drag, [](const PointerEventData& e) { ... });
+//   trigger->listeners(EventTriggerType::Drag).Subscribe([](const PointerEventData& e) { ... });
 // The object needs a raycast target (an image, or a child one) to be hit.
-#include <functional>
+#include <array>
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 
 namespace eng {
 
@@ -13,17 +14,14 @@ enum class EventTriggerType : int { PointerDown = 0, PointerUp = 1, PointerClick
 
 class EventTrigger : public Component {
  public:
-  using Handler = std::function<void(const PointerEventData&)>;
   struct Entry {
     EventTriggerType eventID = EventTriggerType::PointerDown;
     Event callback;  // designer bindings; called with no argument
   };
   std::vector<Entry> triggers;
 
-  // Returns an id for RemoveListener.
-  int AddListener(EventTriggerType kind, Handler h);
-  void RemoveListener(int id);
-  size_t listenerCount() const { return listeners_.size(); }
+  // The code listeners of one kind of event, called after its designer bindings.
+  Signal<const PointerEventData&>& listeners(EventTriggerType kind) { return listeners_[size_t(kind)]; }
 
   void OnPointerDown(const PointerEventData& e) override { Fire(EventTriggerType::PointerDown, e); }
   void OnPointerUp(const PointerEventData& e) override { Fire(EventTriggerType::PointerUp, e); }
@@ -33,13 +31,7 @@ class EventTrigger : public Component {
 
  private:
   void Fire(EventTriggerType kind, const PointerEventData& e);
-  struct Listener {
-    int id;
-    EventTriggerType kind;
-    Handler fn;
-  };
-  std::vector<Listener> listeners_;
-  int nextId_ = 1;
+  std::array<Signal<const PointerEventData&>, 5> listeners_;
 };
 
 }  // namespace eng

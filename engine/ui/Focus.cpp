@@ -22,6 +22,7 @@ struct FocusState {
   std::vector<Ref<FocusScope>> scopes;  // in the order they opened
   Ref<Selectable> focused;
   bool ringShown = false;
+  bool suspended = false;
 };
 
 FocusState& F() {
@@ -154,6 +155,9 @@ void FocusScope::OnDisable() {
   auto& v = F().scopes;
   v.erase(std::remove_if(v.begin(), v.end(), [&](const Ref<FocusScope>& r) { return !r || r.get() == this; }),
           v.end());
+  if (Selectable* back = returnFocus.get(); back && modal && F().ringShown && back->isActiveAndEnabled())
+    F().focused = back;
+  returnFocus.reset();
 }
 
 namespace UIFocus {
@@ -174,6 +178,18 @@ void Update() {
   if (f.scopes.empty()) {
     f.focused.reset();
     return;
+  }
+  if (f.suspended) return;
+  // A modal panel opened over the focused control takes the ring to its own first control.
+  if (f.ringShown) {
+    FocusScope* modal = nullptr;
+    for (const Ref<FocusScope>& r : f.scopes)
+      if (FocusScope* s = r.get(); s && s->isActiveAndEnabled() && s->modal) modal = s;
+    Selectable* c = f.focused.get();
+    if (modal && (!c || !Under(c->transform(), modal->transform()))) {
+      if (!modal->returnFocus) modal->returnFocus = c;
+      f.focused = First(Candidates());
+    }
   }
   // A focused control that went away (its panel closed) loses the focus; the list of reachable
   // controls is only gathered on a key press, so idle frames cost nothing.
@@ -210,9 +226,13 @@ void SetFocus(Selectable* s) {
   F().ringShown = s != nullptr;
 }
 
+void SetSuspended(bool on) { F().suspended = on; }
+bool suspended() { return F().suspended; }
+
 void Reset() {
   F().focused.reset();
   F().ringShown = false;
+  F().suspended = false;
 }
 
 }  // namespace UIFocus

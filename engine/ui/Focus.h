@@ -12,6 +12,10 @@
 // when whole numbers), as does a drop-down (the previous / next option). Enter clicks a button,
 // flips a toggle and steps a drop-down to its next option.
 //
+// A modal scope that opens while the ring shows takes the focus at once (its top-left control, or
+// the one the panel asks for with SetFocus), and gives it back to the control that had it when it
+// closes, so a keyboard player lands where they left.
+//
 // The ring shows once a navigation key has been pressed and goes when the mouse or a finger
 // presses, so pointer players never see it.
 #include "engine/core/Component.h"
@@ -27,6 +31,9 @@ class FocusScope : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+  // The control focused before this modal scope took the focus.
+  Ref<Selectable> returnFocus;
 };
 
 namespace UIFocus {
@@ -36,6 +43,10 @@ void Update();
 Selectable* Focused();
 // Focus this control and show the ring (null: clear).
 void SetFocus(Selectable* s);
+// While suspended (a binding screen waiting for the player's new key) the keys and the pad move
+// and press nothing.
+void SetSuspended(bool on);
+bool suspended();
 // Forget everything (scene change, tests).
 void Reset();
 }  // namespace UIFocus

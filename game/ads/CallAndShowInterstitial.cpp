@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/services/RemoteConfig.h"
 #include "game/ads/MaxAdsInitializer.h"
-#include "game/flow/GameEngine.h"
 
 ENG_REGISTER(CallAndShowInterstitial) {
   r.field("AdsPanel", &CallAndShowInterstitial::AdsPanel)
@@ -42,7 +41,7 @@ void CallAndShowInterstitial::RequestReklamNext(int x) {
 
 void CallAndShowInterstitial::DoNext() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
-  auto* stage = GetComponent<GameEngine>();
+  auto* stage = GetComponent<AdGateStage>();
   // Outside a frame (the runner's `call`, tests) a scene change completes inside the call and
   // destroys this component with its scene: nothing of it may be read after that.
   const eng::Ref<CallAndShowInterstitial> self(this);

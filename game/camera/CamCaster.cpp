@@ -14,9 +14,9 @@ namespace {
 // (the truck swaps it for a physical tree on contact, never bumps into it), so the look takes in
 // triggers: those of trees stop it, every other trigger (dialogue, stage and weather volumes, the
 // camera's own bump sphere) is invisible and looked through.
-bool FirstInSight(Vec3 from, Vec3 dir, float reach, RaycastHit& hit) {
-  for (const RaycastHit& h : Physics::RaycastAll(from, dir, reach, Physics::DefaultRaycastLayers,
-                                                 QueryTriggerInteraction::Collide)) {
+bool FirstInSight(Vec3 from, Vec3 dir, float reach, std::vector<RaycastHit>& hits, RaycastHit& hit) {
+  Physics::RaycastAll(from, dir, hits, reach, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Collide);
+  for (const RaycastHit& h : hits) {
     if (!h.transform || !h.collider) continue;
     if (h.collider->isTrigger && !h.transform->gameObject()->CompareTag(game::tags::Tree)) continue;
     hit = h;
@@ -44,7 +44,7 @@ void CamCaster::Update() {
     const Camera* cam = GetComponent<Camera>();
     const float reach = cam ? cam->farClipPlane : Mathf::Infinity;
     hit = RaycastHit{};
-    if (FirstInSight(from, dir, reach, hit)) {
+    if (FirstInSight(from, dir, reach, hits_, hit)) {
       GameObject* g = hit.transform->gameObject();
       if (g->CompareTag(game::tags::Tree)) {
         g->AddComponent<TreeMatChanger>();

@@ -3,6 +3,8 @@
 // the truck; a tree it hits is faded (TreeMatChanger) and moved to the ray-ignoring layer 2, so
 // the next looks pass through it until the fade hands it back to layer 0. Level trees are trigger
 // capsules, so the look sees tree triggers and looks through every other trigger.
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
 
@@ -14,4 +16,7 @@ class CamCaster : public eng::Component {
 
   void Start() override;
   void Update() override;
+
+ private:
+  std::vector<eng::RaycastHit> hits_;  // every hit of the last look, kept so a look does not allocate
 };

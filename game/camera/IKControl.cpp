@@ -2,7 +2,6 @@
 
 #include "engine/core/Time.h"
 #include "game/common/Tags.h"
-#include "game/winch/Hooker.h"
 
 using namespace eng;
 
@@ -11,7 +10,7 @@ void IKControl::Start() {
   if (Transform* rest = rightHandObj.get(); rest && RightHandFollow)
     RightHandFollow->SetPositionAndRotation(rest->position(), rest->rotation());
   Target = rightHandObj;
-  if (GameObject* canvas = GameObject::Find(game::names::Canvas)) myh = canvas->GetComponent<Hooker>();
+  if (GameObject* canvas = GameObject::Find(game::names::Canvas)) if (CrankPull* winch = canvas->GetComponent<CrankPull>()) myh = dynamic_cast<Component*>(winch);
 }
 
 void IKControl::ChangeGear() {
@@ -24,7 +23,8 @@ void IKControl::ChangeGear() {
 Routine IKControl::GearReach() {
   co_await WaitForSeconds{1.f};
   // Back to the crank when the winch pulls at this moment, else to the wheel.
-  Target = (myh && myh->Connected) ? Crank : rightHandObj;
+  const auto* winch = dynamic_cast<const CrankPull*>(myh.get());
+  Target = (winch && winch->Pulling()) ? Crank : rightHandObj;
   Changing = false;
 }
 

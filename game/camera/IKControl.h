@@ -7,7 +7,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 
-class Hooker;
+// The winch as the driver's IK sees it (Hooker in game/winch, the folder above this one): whether
+// its cable pulls now, so a gear reach ends on the crank instead of the wheel.
+class CrankPull {
+ public:
+  virtual bool Pulling() const = 0;
+
+ protected:
+  ~CrankPull() = default;
+};
 
 class IKControl : public eng::Component {
  public:
@@ -22,7 +30,7 @@ class IKControl : public eng::Component {
   eng::Ref<eng::Transform> GearKnob;
   eng::Ref<eng::Transform> Crank;
   bool Changing = false;                     // a gear reach is under way
-  eng::Ref<Hooker> myh;                      // the winch on "Canvas"
+  eng::Ref<eng::Component> myh;              // the winch on "Canvas" (a CrankPull)
 
   void Start() override;
   void Update() override;

@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PrefStore.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 namespace controls {
 
@@ -40,6 +40,7 @@ struct Bindings {
   std::array<eng::KeyCode, kActionCount> keys{};
   std::array<eng::PadButton, kActionCount> pads{};
   bool developer = false;
+  int heldUntilFrame = -1;  // HoldActions: no action fires up to this frame
 };
 
 Bindings& B() {
@@ -120,6 +121,7 @@ eng::PadButton DefaultPad(Action a) {
 void Reload() {
   Bindings& b = B();
   b.loaded = true;
+  b.heldUntilFrame = -1;  // a new scene (or a test's fresh engine) starts its frames again
   for (int i = 0; i < kActionCount; ++i) {
     const Action a = static_cast<Action>(i);
     b.keys[size_t(i)] = DefaultKey(a);
@@ -155,14 +157,17 @@ std::string KeyName(Action a) {
 
 std::string PadName(Action a) { return eng::Pad::ButtonName(PadOf(a)); }
 
+void HoldActions() { B().heldUntilFrame = eng::Time::frameCount + 1; }
+bool actionsHeld() { return eng::Time::frameCount <= B().heldUntilFrame; }
+
 bool Pressed(Action a) {
-  if (!Valid(a) || (Info(a).driving && Paused())) return false;
+  if (!Valid(a) || actionsHeld() || (Info(a).driving && Paused())) return false;
   const eng::PadButton p = PadOf(a);
   return eng::Input::GetKeyDown(KeyOf(a)) || (p >= 0 && eng::Input::GetPadButtonDown(p));
 }
 
 bool Held(Action a) {
-  if (!Valid(a) || (Info(a).driving && Paused())) return false;
+  if (!Valid(a) || actionsHeld() || (Info(a).driving && Paused())) return false;
   const eng::PadButton p = PadOf(a);
   return eng::Input::GetKey(KeyOf(a)) || (p >= 0 && eng::Input::GetPadButton(p));
 }

@@ -64,6 +64,12 @@ void ResetAll();
 // Reads the stored bindings again and gives the pedal and steering keys to the input axes.
 void Reload();
 
+// While a binding screen waits for a new key, no action fires: the key pressed is the new binding,
+// not a pause or a shift. Called every frame of the wait; it holds for that frame and the next, so
+// the key that ends the wait is not taken as an action either, whichever runs first in that frame.
+void HoldActions();
+bool actionsHeld();
+
 // Developer shortcuts (N finishes a stage, R forgets the checkpoint, X in the menu wipes the
 // store): off in the game unless it runs with --dev; the runner turns them on.
 void SetDeveloperKeys(bool on);

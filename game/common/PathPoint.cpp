@@ -28,8 +28,9 @@ Vec3 PathPoint(const std::vector<Vec3>& p, float t) {
 }
 
 Vec3 PathPoint(const std::vector<eng::Ref<eng::Transform>>& path, float t) {
-  std::vector<Vec3> pts;
-  pts.reserve(path.size());
+  // Kept from call to call: the sign markers ask twice a frame each.
+  static thread_local std::vector<Vec3> pts;
+  pts.clear();
   for (const auto& tr : path)
     if (tr) pts.push_back(tr->position());
   return PathPoint(pts, t);

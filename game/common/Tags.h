@@ -18,4 +18,5 @@ inline constexpr const char* InfoText = "InfoText";
 inline constexpr const char* Audier = "Audier";
 inline constexpr const char* CamFollower = "CamFollower";
 inline constexpr const char* Loading = "Loading";
+inline constexpr const char* Menu = "Menu";  // the main menu scene (build index 1)
 }  // namespace game::names

@@ -2,15 +2,15 @@
 
 #include "engine/prefs/PrefStore.h"
 #include "game/extras/MenuCards.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 using namespace eng;
 
 void GameManager::Start() { Init(); }
 
 void GameManager::Init() {
-  const int count = PlayerPrefs::GetInt(flow::keys::gameOpenCounter, 0) + 1;
-  PlayerPrefs::SetInt(flow::keys::gameOpenCounter, count);
+  const int count = PlayerPrefs::GetInt(game::keys::gameOpenCounter, 0) + 1;
+  PlayerPrefs::SetInt(game::keys::gameOpenCounter, count);
   RatingPrompt* package = rateGame.get();
   if (!package) return;
   package->Init(count);

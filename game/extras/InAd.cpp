@@ -4,16 +4,16 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/StoreLinks.h"
 #include "game/extras/MenuCards.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 using namespace eng;
 
 void InAd::Start() {
   // 1 means the panel was skipped last time and is due now.
-  if (PlayerPrefs::GetInt(flow::keys::InAd) != 1) {
-    PlayerPrefs::SetInt(flow::keys::InAd, 1);
+  if (PlayerPrefs::GetInt(game::keys::InAd) != 1) {
+    PlayerPrefs::SetInt(game::keys::InAd, 1);
   } else {
-    PlayerPrefs::SetInt(flow::keys::InAd, 0);
+    PlayerPrefs::SetInt(game::keys::InAd, 0);
     Ref<GameObject> panel = InAdOb;
     if (panel && menu_cards::Offer(menu_cards::Card::CrossPromo, [panel] {
           if (panel) panel->SetActive(false);

@@ -3,7 +3,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/services/StoreLinks.h"
 #include "game/extras/MenuCards.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 using namespace eng;
 
@@ -15,24 +15,24 @@ void Hide(GameObject* panel) {
 
 void RateScript::Start() {
   // Once refused or rated, never again; only the presence of the key counts.
-  if (PlayerPrefs::HasKey(flow::keys::neverrate)) return;
-  const int starts = PlayerPrefs::GetInt(flow::keys::Rater);
+  if (PlayerPrefs::HasKey(game::keys::neverrate)) return;
+  const int starts = PlayerPrefs::GetInt(game::keys::Rater);
   if (starts < 2) {
-    PlayerPrefs::SetInt(flow::keys::Rater, starts + 1);
+    PlayerPrefs::SetInt(game::keys::Rater, starts + 1);
   } else {
     Ref<GameObject> panel = rater;
     if (panel && menu_cards::Offer(menu_cards::Card::RatingPrompt, [panel] { Hide(panel.get()); })) panel->SetActive(true);
-    PlayerPrefs::SetInt(flow::keys::Rater, 0);
+    PlayerPrefs::SetInt(game::keys::Rater, 0);
   }
 }
 
 void RateScript::never() {
-  PlayerPrefs::SetInt(flow::keys::neverrate, 1);
+  PlayerPrefs::SetInt(game::keys::neverrate, 1);
   Hide(rater.get());
 }
 
 void RateScript::rate() {
-  PlayerPrefs::SetInt(flow::keys::neverrate, 1);
+  PlayerPrefs::SetInt(game::keys::neverrate, 1);
   Hide(rater.get());
   services::StoreLinks::Open(services::StoreApp::ThisGame);
 }

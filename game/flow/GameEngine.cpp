@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/Texture.h"
+#include "engine/render/Window.h"
 #include "engine/res/SceneFile.h"
 #include "engine/services/RemoteConfig.h"
 #include "engine/ui/Focus.h"
@@ -17,14 +18,16 @@
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
+#include "game/options/ControlsPage.h"
 #include "game/options/Options.h"
 #include "game/story/ImlecKaydirici.h"
 #include "game/story/TranslateME.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(GameEngine) {
   r.field("Handlegear", &GameEngine::Handlegear)
@@ -36,6 +39,7 @@ ENG_REGISTER(GameEngine) {
       .field("NextLevel", &GameEngine::NextLevel)
       .field("ResumeLevel", &GameEngine::ResumeLevel)
       .field("Options", &GameEngine::Options)
+      .field("QuitAsk", &GameEngine::QuitAsk)
       .field("FailedObj", &GameEngine::FailedObj)
       .field("PassedObj", &GameEngine::PassedObj)
       .field("Nativepanel", &GameEngine::Nativepanel)
@@ -60,6 +64,7 @@ ENG_REGISTER(GameEngine) {
       .op("Restart", &GameEngine::Restart)
       .op("ReturnToMenu", &GameEngine::ReturnToMenu)
       .op("LoadNextLevel", &GameEngine::LoadNextLevel)
+      .op("QuitGame", &GameEngine::QuitGame)
       .op("FinishStage", &GameEngine::FinishStage)
       .op("LevelFailed", &GameEngine::LevelFailed)
       .op("ReloadCheckpoint", &GameEngine::ReloadCheckpoint)
@@ -84,10 +89,30 @@ int GameEngine::SceneIndex() const { return gameObject()->scene()->buildIndex();
 
 void GameEngine::OnEnable() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->ShowBanner();
+  eng::Ref<GameEngine> self(this);
+  closeHandler_ = eng::Window::SetCloseHandler([self] {
+    GameEngine* g = self.get();
+    return g && g->AskQuit();
+  });
 }
 
 void GameEngine::OnDisable() {
   if (auto* ads = MaxAdsInitializer::Instance()) ads->HideBanner();
+  eng::Window::ClearCloseHandler(closeHandler_);
+}
+
+bool GameEngine::AskQuit() {
+  // A second close while the question is open is the answer.
+  if (!QuitAsk || QuitAsk->isOpen()) return false;
+  eng::Debug::Log("GameEngine: the window is closing during the stage; asking first");
+  if (!Shown(Menu)) MenuToggle();  // the stage waits behind the pause menu
+  QuitAsk->Open();
+  return true;
+}
+
+void GameEngine::QuitGame() {
+  eng::Debug::Log("QuitGame");
+  eng::Window::RequestQuit();
 }
 
 namespace {
@@ -105,6 +130,13 @@ void GameEngine::Start() {
   AddFocusScope(PassedObj, false);
   AddFocusScope(FailedObj, false);
   AddFocusScope(Options, true);
+  if (!QuitAsk) {
+    QuitAsk = ConfirmPanel::Make(transform(), "QuitAsk", "txtQuitAsk", "Quit the game?");
+    eng::Ref<GameEngine> self(this);
+    if (QuitAsk) QuitAsk->onYes.listeners.Subscribe([self](const eng::Value&) {
+      if (GameEngine* g = self.get()) g->QuitGame();
+    });
+  }
   if (auto* gate = GetComponent<CallAndShowInterstitial>()) gate->loadAds();
 
   auto& rc = eng::services::RemoteConfig::DefaultInstance();
@@ -162,8 +194,10 @@ void GameEngine::Update() {
   // Escape / Start: an open options panel closes first, else the pause menu opens or closes
   // (after a finish or failure it stays).
   if (controls::Pressed(controls::Action::Pause)) {
-    if (Shown(Options)) OptionsTogge();
-    else MenuToggle();
+    if (ConfirmPanel* open = ConfirmPanel::TopOpen()) open->No();
+    else if (Shown(Options)) {
+      if (!ControlsPage::StepBack()) OptionsTogge();
+    } else MenuToggle();
   }
   if (controls::Pressed(controls::Action::Recover)) StartCoroutine(RecoverTruck());
 }
@@ -232,8 +266,8 @@ void GameEngine::FinishStage() {
 
   LevelNo = SceneIndex() - 1;
   // Never lowers: replaying an earlier stage keeps the stages already opened.
-  if (Stage + 1 < MaxStage) flow::OpenProgress(LevelNo, Stage + 1);
-  else flow::OpenProgress(LevelNo + 1, 0);
+  if (Stage + 1 < MaxStage) game::keys::OpenProgress(LevelNo, Stage + 1);
+  else game::keys::OpenProgress(LevelNo + 1, 0);
   ShowRewardFigures();
   TitleMenuAfter(PassedObj.get());
   StartCoroutine(finwaitersingle());

@@ -10,17 +10,20 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/GameObject.h"
 #include <string>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Text.h"
+#include "game/ads/CallAndShowInterstitial.h"
+#include "game/vehicle/RPMCanvas.h"
 
 namespace eng {
 class Texture;
 }
+class ConfirmPanel;
 
-class GameEngine : public eng::Component {
+class GameEngine : public eng::Component, public AdGateStage, public DashboardIcons {
  public:
   eng::Ref<eng::GameObject> Handlegear;  // template of the gear-lever hint (slides start -> end)
   eng::Ref<eng::Transform> GearStartPos;
@@ -46,6 +49,9 @@ class GameEngine : public eng::Component {
   std::shared_ptr<eng::Texture> FanTexture;   // read by the dashboard
   eng::Ref<eng::GameObject> reloadObj;        // reload-checkpoint control of the menu
   std::shared_ptr<eng::Texture> TempTexture;  // read by the dashboard
+  // "Quit the game?": closing the window during a stage asks it (over the pause menu); a second
+  // close while it is open, or Yes, quits.
+  eng::Ref<ConfirmPanel> QuitAsk;
   bool ad_win_instead_next = false;  // remote flags, read once at start
   bool ad_win_and_next = false;
 
@@ -54,11 +60,18 @@ class GameEngine : public eng::Component {
   void Start() override;
   void Update() override;
 
+  std::shared_ptr<eng::Texture> FanIcon() const override { return FanTexture; }
+  std::shared_ptr<eng::Texture> TempIcon() const override { return TempTexture; }
+
   void MenuToggle();
   void OptionsTogge();
-  void Restart();
-  void ReturnToMenu();
-  void LoadNextLevel();
+  // The scene changes (the interstitial gate beside this calls them after its ad).
+  void Restart() override;
+  void ReturnToMenu() override;
+  void LoadNextLevel() override;
+  void QuitGame();
+  // The window's close: true when it opened the question (the game goes on), false to quit.
+  bool AskQuit();
 
   void FinishStage();
   void LevelFailed();
@@ -92,5 +105,6 @@ class GameEngine : public eng::Component {
   bool recovering_ = false;
   float recoverHeight_ = 1.f;  // m, the truck's origin above the ground at the stage start
 
+  int closeHandler_ = 0;
   bool collected_ = false;  // the reward tally has paid for this finish
 };

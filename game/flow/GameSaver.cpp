@@ -9,11 +9,11 @@
 #include "engine/prefs/PrefStore.h"
 #include "game/common/Tags.h"
 #include "game/common/ControlBindings.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/vehicle/TRK_TruckTrailer.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(GameSaver) {
   r.field("SavePos", &GameSaver::SavePos)
@@ -45,7 +45,7 @@ constexpr float kMoveMetres = 5.f;     // the truck must be this far away from t
 // A trailer named like one of the game's own keys would overwrite real progress or settings with
 // its index (or be restored from them), so such a trailer is left out of the checkpoint.
 bool UsableTrailerName(const std::string& name) {
-  if (!flow::IsStoreKeyName(name)) return true;
+  if (!game::keys::IsStoreKeyName(name)) return true;
   eng::Debug::LogWarning("GameSaver: trailer \"", name,
                          "\" has the name of a stored setting or progress key; it is not checkpointed");
   return false;

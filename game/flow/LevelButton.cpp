@@ -10,7 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/common/Tags.h"
 #include "game/flow/MainMenu.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 ENG_REGISTER(LevelButton) {
   r.field("Level", &LevelButton::Level).field("Stage", &LevelButton::Stage).op("OpenLevel", &LevelButton::OpenLevel);
@@ -47,12 +47,12 @@ void LevelButton::Start() {
   auto* image = GetComponent<eng::Image>();
   if (image) image->color = eng::Color{0.5f, 0.5f, 0.5f, 1.f};
 
-  const std::string key = flow::keys::LevelKey(Level);
+  const std::string key = game::keys::LevelKey(Level);
   if (eng::PlayerPrefs::HasKey(key) && eng::PlayerPrefs::GetInt(key) >= Stage) {
     if (image) image->color = eng::Color{1.f, 1.f, 1.f, 1.f};
     auto* button = gameObject()->AddComponent<eng::Button>();
     eng::Ref<LevelButton> self(this);
-    button->onClick.AddListener([self](const eng::Value&) {
+    button->onClick.listeners.Subscribe([self](const eng::Value&) {
       if (self) self->OpenLevel();
     });
   }

@@ -5,7 +5,7 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/res/SceneFile.h"
 #include "game/flow/LevelTable.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 ENG_REGISTER(Loading) {
   r.field("LoadBar", &Loading::LoadBar).op("LoadYourAsyncScene", &Loading::LoadYourAsyncScene);
@@ -14,7 +14,7 @@ ENG_REGISTER(Loading) {
 void Loading::Start() { StartCoroutine(LoadYourAsyncScene()); }
 
 eng::Routine Loading::LoadYourAsyncScene() {
-  const int target = eng::PlayerPrefs::GetInt(flow::keys::LoadLevel);  // absent: 0, the boot scene
+  const int target = eng::PlayerPrefs::GetInt(game::keys::LoadLevel);  // absent: 0, the boot scene
   eng::Debug::Log(target);
   eng::Debug::Log("LEVEL: ", target);
   // A target the build table does not hold (a stale or edited store) would leave the bar standing

@@ -1,7 +1,5 @@
 #include "game/flow/MainMenu.h"
 
-#include <SDL2/SDL_events.h>
-
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -9,17 +7,20 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/Window.h"
 #include "engine/services/RemoteConfig.h"
 #include "engine/ui/Focus.h"
 #include "game/ads/CallAndShowInterstitial.h"
 #include "game/ads/MaxAdsInitializer.h"
 #include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
+#include "game/options/ControlsPage.h"
 #include "game/options/Options.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(MainMenu) {
   r.field("Stages", &MainMenu::Stages)
@@ -27,6 +28,7 @@ ENG_REGISTER(MainMenu) {
       .field("StageMain", &MainMenu::StageMain)
       .field("currentStage", &MainMenu::currentStage)
       .field("devamBut", &MainMenu::devamBut)
+      .field("QuitAsk", &MainMenu::QuitAsk)
       .field("adNativePanel", &MainMenu::adNativePanel)
       .op("NewGame", &MainMenu::NewGame)
       .op("ResumeGame", &MainMenu::ResumeGame)
@@ -34,7 +36,8 @@ ENG_REGISTER(MainMenu) {
       .op("CloseStages", &MainMenu::CloseStages)
       .op("ChangeStage", &MainMenu::ChangeStage)
       .op("OptionsToggle", &MainMenu::OptionsToggle)
-      .op("QuitGame", &MainMenu::QuitGame);
+      .op("QuitGame", &MainMenu::QuitGame)
+      .op("AskQuit", &MainMenu::AskQuit);
 }
 
 int MainMenu::QualityForDevice(int memoryMB, int processors) {
@@ -62,6 +65,14 @@ void MainMenu::Start() {
   for (eng::GameObject* panel : {StageMain.get(), Options.get()})
     if (panel && !panel->GetComponent<eng::FocusScope>()) panel->AddComponent<eng::FocusScope>()->modal = true;
   eng::Time::timeScale = 1.f;
+  if (!QuitAsk) {
+    // Last child of the menu's canvas, so it draws over every panel.
+    QuitAsk = ConfirmPanel::Make(transform(), "QuitAsk", "txtQuitAsk", "Quit the game?");
+    eng::Ref<MainMenu> self(this);
+    if (QuitAsk) QuitAsk->onYes.listeners.Subscribe([self](const eng::Value&) {
+      if (MainMenu* m = self.get()) m->QuitGame();
+    });
+  }
 
   if (!PlayerPrefs::HasKey(keys::Level1)) {
     // First run: level 1 stage 0 opens and every setting gets a value. One batch: "Level1" marks
@@ -107,10 +118,14 @@ void MainMenu::Update() {
     PlayerPrefs::DeleteAll();
     controls::Reload();
   }
-  // Escape / Start steps back: the options, then the stage choice.
+  // Escape / Start steps back: an open question (answered No), the controls page, the options,
+  // the stage choice; with nothing open it asks whether to quit.
   if (controls::Pressed(controls::Action::Pause)) {
-    if (Options && Options->activeInHierarchy()) OptionsToggle();
-    else if (StageMain && StageMain->activeInHierarchy()) CloseStages();
+    if (ConfirmPanel* open = ConfirmPanel::TopOpen()) open->No();
+    else if (Options && Options->activeInHierarchy()) {
+      if (!ControlsPage::StepBack()) OptionsToggle();
+    } else if (StageMain && StageMain->activeInHierarchy()) CloseStages();
+    else AskQuit();
   }
 }
 
@@ -182,10 +197,13 @@ void MainMenu::OptionsToggle() {
   if (Options) Options->SetActive(!Options->activeSelf());
 }
 
+void MainMenu::AskQuit() {
+  if (QuitAsk) QuitAsk->Open();
+  else QuitGame();  // no question panel in this scene: the button still works
+}
+
 void MainMenu::QuitGame() {
   eng::Debug::Log("QuitGame");
-  // The window's event pump reports the quit to the game loop; headless there is nothing to close.
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+  // The game's loop ends at its next frame (the answer to the question, so nothing asks again).
+  eng::Window::RequestQuit();
 }

@@ -6,12 +6,15 @@
 
 #include "engine/core/GameObject.h"
 
+class ConfirmPanel;
+
 class MainMenu : public eng::Component {
  public:
   std::vector<eng::Ref<eng::GameObject>> Stages;  // pages of stage buttons, one shown at a time
   eng::Ref<eng::GameObject> Options;
   eng::Ref<eng::GameObject> StageMain;  // first two children: the two alternative sub-panels
   eng::Ref<eng::GameObject> devamBut;   // resume
+  eng::Ref<ConfirmPanel> QuitAsk;       // "Quit the game?", from the Quit button and Escape
   // Working state (registered so scenes and the runner can see them).
   int currentStage = 0;                     // index into Stages of the page shown
   eng::Ref<eng::GameObject> adNativePanel;  // kept hidden
@@ -30,6 +33,7 @@ class MainMenu : public eng::Component {
   void ChangeStage();
   void OptionsToggle();
   void QuitGame();
+  void AskQuit();  // the Quit button and Escape: "Quit the game?" first
 
   // Quality level for a device with `memoryMB` (system + graphics memory) and `processors`.
   static int QualityForDevice(int memoryMB, int processors);

@@ -1,7 +1,7 @@
 #include "game/flow/TrailerNameCheck.h"
 
 #include "engine/res/Resources.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 namespace flow {
 
@@ -27,7 +27,7 @@ struct Walker {
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (o.contains("components") && o["components"].is_array())
       for (const auto& c : o["components"])
-        if (c.is_object() && c.contains("type") && c["type"] == "TRK_TruckTrailer" && IsStoreKeyName(name))
+        if (c.is_object() && c.contains("type") && c["type"] == "TRK_TruckTrailer" && game::keys::IsStoreKeyName(name))
           out.push_back(file + ": " + path + ": trailer named \"" + name +
                         "\" shares its name with a stored progress or settings key; the checkpoint skips it");
     // Past the loader's own depth limit the file is refused by the loader anyway.

@@ -1,7 +1,7 @@
 #include "game/ground/SandParticler.h"
 
 #include "engine/physics/WheelCollider.h"
-#include "game/vehicle/FloatEuler.h"
+#include "game/common/FloatEuler.h"
 
 using namespace eng;
 
@@ -15,7 +15,7 @@ void SandParticler::Update() {
   // The emitter takes one of two yaws; the rotation is only made again when the yaw changed or
   // something else turned the emitter.
   Transform* t = transform();
-  if (written_ && y == writtenY_ && game::vehicle::SameQuat(t->localRotation(), writtenRotation_)) return;
+  if (written_ && y == writtenY_ && game::SameQuat(t->localRotation(), writtenRotation_)) return;
   t->SetLocalEulerAngles(Vec3{0.f, y, 0.f});
   writtenRotation_ = t->localRotation();
   writtenY_ = y;

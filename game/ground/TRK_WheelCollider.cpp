@@ -14,10 +14,9 @@
 #include "engine/res/SceneFile.h"
 #include "game/ground/WheelMud.h"
 #include "game/ground/weather/WaterEffectEngine.h"
-#include "game/vehicle/FloatEuler.h"
-#include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
-#include "game/vehicle/TRK_Skidmarks.h"
+#include "game/common/FloatEuler.h"
+#include "game/common/TRK_CreateAudioSource.h"
+#include "game/ground/TRK_Skidmarks.h"
 
 using namespace eng;
 
@@ -58,7 +57,7 @@ void TRK_WheelCollider::Awake() {
   TRK_GroundMaterials& g = TRKGroundMaterials();
   WheelCollider* wc = wheelCollider();
   // The truck this wheel belongs to and its body.
-  carController = GetComponentInParent<TRK_CarControllerV3>();
+  carController = GetComponentInParent<WheelDrive>();
   if (carController) rigid = carController->GetComponent<Rigidbody>();
   WheelMud::SetUp(*this);
   if (!carController || !wc) {
@@ -154,6 +153,7 @@ void TRK_WheelCollider::Awake() {
 }
 
 void TRK_WheelCollider::Start() {
+  WheelMud::PrewarmLumps(*this);
   allWheelColliders.clear();
   if (!carController) return;
   for (const auto& w : carController->allWheelColliders)
@@ -173,17 +173,17 @@ void TRK_WheelCollider::WriteCurves() {
 // it holds this wheel's handle, and a slot left pointing at a destroyed wheel holds an old
 // generation, which never matches. No handle needs resolving.
 bool TRK_WheelCollider::IsFront() const {
-  const TRK_CarControllerV3* c = carController.get();
+  const WheelDrive* c = carController.get();
   const Handle me = handle();
   return c && (c->FrontLeftWheelCollider.handle() == me || c->FrontRightWheelCollider.handle() == me);
 }
 bool TRK_WheelCollider::IsRear() const {
-  const TRK_CarControllerV3* c = carController.get();
+  const WheelDrive* c = carController.get();
   const Handle me = handle();
   return c && (c->RearLeftWheelCollider.handle() == me || c->RearRightWheelCollider.handle() == me);
 }
 bool TRK_WheelCollider::IsExtraRear() const {
-  const TRK_CarControllerV3* c = carController.get();
+  const WheelDrive* c = carController.get();
   if (!c) return false;
   const Handle me = handle();
   for (const auto& w : c->ExtraRearWheelsCollider)
@@ -195,7 +195,7 @@ bool TRK_WheelCollider::IsExtraRear() const {
 
 void TRK_WheelCollider::Update() {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c) return;
   // A steered rear wheel follows half the front-left wheel's angle.
   if (RotateMe && c->FrontLeftWheelCollider && c->FrontLeftWheelCollider->wheelCollider())
@@ -213,7 +213,7 @@ void TRK_WheelCollider::Update() {
 
 void TRK_WheelCollider::DriveUpdate() {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c) return;
   const float T = c->engineTorque;
   const bool front = IsFront(), rear = IsRear(), extra = IsExtraRear();
@@ -270,13 +270,13 @@ void TRK_WheelCollider::DriveUpdate() {
 }
 
 bool TRK_WheelCollider::OverTorque() const {
-  const TRK_CarControllerV3* c = carController.get();
+  const WheelDrive* c = carController.get();
   return c && (c->speed > c->maxspeed || !c->engineRunning);
 }
 
 void TRK_WheelCollider::ApplyMotorTorque(float torque) {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c) return;
   // Traction control trims the torque of a spinning wheel.
   if (c->TCS) {
@@ -310,7 +310,7 @@ void TRK_WheelCollider::ApplyMotorTorque(float torque) {
 
 void TRK_WheelCollider::ApplySteering() {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c) return;
   const float A = c->steerAngle;
   float in = c->applyCounterSteering && c->currentGear != 0 ? c->_steerInput + c->driftAngle : c->_steerInput;
@@ -319,7 +319,7 @@ void TRK_WheelCollider::ApplySteering() {
 
 void TRK_WheelCollider::ApplyBrakeTorque(float brake) {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c) return;
   // Anti-lock: release a wheel that slides.
   if (c->ABS && c->handbrakeInput <= 0.1f) {
@@ -342,7 +342,7 @@ void TRK_WheelCollider::WheelCamber() {
   const float z = t->localPosition().x < 0.f ? -camber : camber;
   // Once written, the tilt stays until something else turns the collider object or the camber
   // changes; rewriting it each frame only round-trips the same angles through Euler form.
-  if (camberWritten_ && z == camberZ_ && game::vehicle::SameQuat(t->localRotation(), camberRotation_)) return;
+  if (camberWritten_ && z == camberZ_ && game::SameQuat(t->localRotation(), camberRotation_)) return;
   Vec3 e = t->localEulerAngles();
   e.z = z;
   t->SetLocalEulerAngles(e);
@@ -367,28 +367,38 @@ void TRK_WheelCollider::WheelAlign() {
   const Quat R = t->rotation();
   const Vec3 C = t->TransformPoint(wc->center);
   const Vec3 up = R * Vec3::up();
-  // This ray is not the physics wheel's: that one was cast from the pose before this frame's step
-  // and from a radius higher up, so its hit is a step behind the body. The model must sit where
-  // the wheel is now.
-  RaycastHit hit;
-  bool grounded = Physics::Raycast(C, -up, hit, (wc->suspensionDistance + wc->radius) * sy,
-                                   Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+  // The ground under the wheel as it is now. The physics step's ray was cast from the pose before
+  // the step, a step behind the body; its contact plane, carried to this pose, places the model
+  // without a ray of its own. Only after a move from code (or before the first step) is a ray cast.
+  const float reach = (wc->suspensionDistance + wc->radius) * sy;
+  Vec3 point;
+  Collider* ground = nullptr;
+  StepGround g = wc->GroundUnder(C, up, reach, point, ground);
+  if (g == StepGround::Unknown) {
+    RaycastHit hit;
+    g = Physics::Raycast(C, -up, hit, reach, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore)
+            ? StepGround::Hit
+            : StepGround::Clear;
+    point = hit.point;
+    ground = hit.collider;
+  }
+  bool grounded = g == StepGround::Hit;
   // The truck's own colliders do not count as ground.
-  if (grounded && hit.transform)
-    if (TRK_CarControllerV3* c = carController.get(); c && hit.transform->IsChildOf(c->transform())) grounded = false;
-  model->SetPosition(grounded ? hit.point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
+  if (grounded && ground)
+    if (WheelDrive* c = carController.get(); c && ground->transform()->IsChildOf(c->transform())) grounded = false;
+  model->SetPosition(grounded ? point + up * wc->radius * sy : C - up * wc->suspensionDistance * sy);
   // Roll; wrapped so the angle keeps its precision on long drives. The third angle is the z
   // component of the collider object's rotation quaternion read as degrees, as the package has
   // always done (tiny for an upright truck).
   wheelRotation = std::fmod(wheelRotation + wc->rpm() * 6.f * Time::deltaTime, 360.f);
-  model->SetRotation(R * game::vehicle::EulerF(wheelRotation, wc->steerAngle, R.z));
+  model->SetRotation(R * game::EulerF(wheelRotation, wc->steerAngle, R.z));
 }
 
 // ---- physics step ------------------------------------------------------------------------------
 
 void TRK_WheelCollider::FixedUpdate() {
   WheelCollider* wc = wheelCollider();
-  TRK_CarControllerV3* c = carController.get();
+  WheelDrive* c = carController.get();
   if (!wc || !c || !c->enabled()) return;
   wheelRPMToSpeed = wc->rpm() * wc->radius / 2.9f * c->transform()->lossyScale().y;
   SkidMarks();

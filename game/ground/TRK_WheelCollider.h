@@ -1,8 +1,9 @@
 #pragma once
 // One truck wheel, on the same object as the physics WheelCollider. Every frame it reads the
-// vehicle controller's fields and sets its own motor torque, brake torque and steering, and places
-// the visible model; every physics step it measures its slip, lays skid marks and picks the tyre
-// friction of the ground under it (the ground-material table, the terrain, or its own default).
+// truck's WheelDrive (the vehicle controller above it) and sets its own motor torque, brake torque
+// and steering, and places the visible model; every physics step it measures its slip, lays skid
+// marks and picks the tyre friction of the ground under it (the ground-material table, the
+// terrain, or its own default).
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,8 @@
 #include "engine/core/Routine.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_GroundMaterials.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/ground/WheelDrive.h"
+#include "game/common/TRK_Settings.h"
 
 namespace eng {
 class Rigidbody;
@@ -21,7 +23,6 @@ class ParticleSystem;
 class MeshRenderer;
 class Material;
 }  // namespace eng
-class TRK_CarControllerV3;
 class TRK_Skidmarks;
 class WaterEffectEngine;
 
@@ -31,7 +32,7 @@ class TRK_WheelCollider : public eng::Component {
   std::shared_ptr<TRK_Settings> TRKSettingsInstance;
   std::shared_ptr<TRK_GroundMaterials> TRKGroundMaterialsInstance;
   eng::Ref<eng::WheelCollider> _wheelCollider;
-  eng::Ref<TRK_CarControllerV3> carController;
+  eng::Ref<WheelDrive> carController;  // the truck this wheel belongs to
   eng::Ref<eng::Rigidbody> rigid;
   std::vector<eng::Ref<TRK_WheelCollider>> allWheelColliders;  // the truck's other wheels
   eng::Ref<eng::Transform> wheelModel;

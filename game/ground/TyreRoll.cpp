@@ -8,7 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "game/ground/TRK_WheelCollider.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 

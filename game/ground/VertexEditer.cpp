@@ -23,6 +23,63 @@ void VertexEditer::Start() {
   index_.Build(vertices);
   copies_.clear();
   copies_.reserve(vertices.size());
+  // Which triangles each vertex is a corner of, so a rut renormalises only its neighbourhood.
+  const std::vector<int>& tri = myMesh->triangles();
+  const size_t n = vertices.size();
+  faceStart_.assign(n + 1, 0);
+  if (myMesh->Valid()) {
+    for (int v : tri) ++faceStart_[size_t(v) + 1];
+    for (size_t i = 0; i < n; ++i) faceStart_[i + 1] += faceStart_[i];
+    faces_.assign(tri.size(), 0);
+    std::vector<int> fill(faceStart_.begin(), faceStart_.end() - 1);
+    for (size_t k = 0; k < tri.size(); ++k) faces_[size_t(fill[size_t(tri[k])]++)] = int(k / 3);
+  } else {
+    faces_.clear();
+  }
+  if (myMesh->normals().size() != n) myMesh->RecalculateNormals();
+  LookWet();
+  moved_.clear();
+  moved_.reserve(n);
+  movedMark_.assign(n, 0);
+  normalMark_.assign(n, 0);
+  batch_ = 1;
+}
+
+void VertexEditer::LookWet() {
+  // Mud is wet: glossy, where the lit material's default roughness would make it look like dry
+  // earth. A roughness the designer set on the material is kept.
+  Renderer* r = GetComponent<Renderer>();
+  if (!r || !r->sharedMaterial() || !r->sharedMaterial()->HasProperty("_Roughness")) return;
+  const float preset = r->sharedMaterial()->GetFloat("_Roughness");
+  if (std::fabs(preset - kDryRoughness) > 1e-4f) return;
+  r->material()->SetFloat("_Roughness", kWetRoughness);
+}
+
+void VertexEditer::RecomputeNormals() {
+  std::vector<Vec3>& normals = myMesh->EditNormals();
+  const std::vector<Vec3>& v = myMesh->vertices();
+  const std::vector<int>& tri = myMesh->triangles();
+  if (normals.size() != v.size() || faceStart_.size() != v.size() + 1) {
+    moved_.clear();
+    return;
+  }
+  for (int m : moved_)
+    for (int f = faceStart_[size_t(m)]; f < faceStart_[size_t(m) + 1]; ++f)
+      for (int corner = 0; corner < 3; ++corner) {
+        const int k = tri[size_t(faces_[size_t(f)]) * 3 + size_t(corner)];
+        if (normalMark_[size_t(k)] == batch_) continue;
+        normalMark_[size_t(k)] = batch_;
+        // Area-weighted sum of the face normals round k, fronts clockwise as in Mesh.
+        Vec3 sum;
+        for (int g = faceStart_[size_t(k)]; g < faceStart_[size_t(k) + 1]; ++g) {
+          const size_t t = size_t(faces_[size_t(g)]) * 3;
+          const Vec3& a = v[size_t(tri[t])];
+          sum += Vec3::Cross(v[size_t(tri[t + 1])] - a, v[size_t(tri[t + 2])] - a);
+        }
+        normals[size_t(k)] = sum.sqrMagnitude() > 0 ? sum.normalized() : Vec3::up();
+      }
+  moved_.clear();
+  ++batch_;
 }
 
 void VertexEditer::CacheFrame() {
@@ -35,10 +92,15 @@ void VertexEditer::SetHeight(int i, float y) {
   if (myMesh && size_t(i) < myMesh->EditVertices().size()) myMesh->EditVertices()[size_t(i)].y = y;
   index_.Touch(i);
   changed_ = true;
+  if (size_t(i) < movedMark_.size() && movedMark_[size_t(i)] != batch_) {
+    movedMark_[size_t(i)] = batch_;
+    moved_.push_back(i);
+  }
 }
 
 void VertexEditer::Upload() {
   if (!changed_ || !myMesh) return;
+  RecomputeNormals();
   myMesh->MarkModified();
   index_.Refresh(vertices);
   // The index's cell boxes already hold every vertex, so the bounds come from them instead of

@@ -8,7 +8,9 @@
 // and the vertices ahead of the wheel within one local unit are raised into a ridge that reaches
 // the tyre's top at the rut and falls off linearly with distance. A vertex already 0.25 or more
 // below its rest height is deep enough and is left alone as a rut. Only the drawn mesh changes:
-// normals and colliders stay as they were, the sinking the truck feels is the wheel's radius.
+// the colliders stay as they were, the sinking the truck feels is the wheel's radius. The normals
+// round the moved vertices are worked out again (as Mesh::RecalculateNormals would), so the ruts
+// and ridges catch the light; the rest of the patch is not walked.
 //
 // Heights only ever change along the patch's local Y, so a grid over the rest layout's local X/Z
 // (MudVertexIndex) finds the nearest vertex, the seam copies and the ridge's neighbours without
@@ -40,6 +42,9 @@ class VertexEditer : public eng::Component {
   static constexpr float kRidgeCap = 0.65f;
   // Two vertices closer than this (squared, local) are copies of one corner along a seam.
   static constexpr float kSeamSqr = 1e-10f;
+  // The lit material's default roughness, and the wet mud's.
+  static constexpr float kDryRoughness = 0.75f;
+  static constexpr float kWetRoughness = 0.28f;
 
   void Start() override;
 
@@ -58,10 +63,19 @@ class VertexEditer : public eng::Component {
   bool DoitAt(int c);
   void SetHeight(int i, float y);
   void Upload();
+  // The normals of every vertex that shares a triangle with a moved one.
+  void RecomputeNormals();
+  void LookWet();
 
   MudVertexIndex index_;
   std::vector<int> copies_;  // scratch: the nearest corner's candidate copies
   eng::Mat4 toWorld_, toLocal_;
   bool frameCached_ = false;
   bool changed_ = false;
+  // Vertex to triangles, packed: the triangles of vertex i are faces_[faceStart_[i] .. faceStart_[i+1]).
+  std::vector<int> faceStart_, faces_;
+  std::vector<int> moved_;              // vertices moved since the last upload, each once
+  std::vector<uint32_t> movedMark_;     // the batch that last listed a vertex in moved_
+  std::vector<uint32_t> normalMark_;    // the batch that last renormalised a vertex
+  uint32_t batch_ = 1;
 };

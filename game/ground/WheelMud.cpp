@@ -17,7 +17,6 @@
 #include "game/ground/MudDrag.h"
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/ground/weather/WaterEffectEngine.h"
-#include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
 
@@ -61,27 +60,24 @@ void SetUp(TRK_WheelCollider& w) {
 
 namespace {
 // A wheel crawling through mud throws about two lumps a second and each lives 8 to 21 s, so a long
-// crawl has up to some 25 out at once. The pool makes them once the level is up (the first frame,
-// when the level's scene is the active one), not in the first mud hole.
+// crawl has up to some 25 out at once.
 constexpr size_t kLumpsKept = 24;
-
-Routine PrewarmLumps(TRK_WheelCollider* w) {
-  co_await NextFrame{};
-  const size_t n = w->Camur.size();
-  for (const auto& tmpl : w->Camur) w->lumpPool.Prewarm(tmpl.get(), (kLumpsKept + n - 1) / n);
-}
 }  // namespace
+
+void PrewarmLumps(TRK_WheelCollider& w) {
+  const size_t n = w.Camur.size();
+  for (const auto& tmpl : w.Camur) w.lumpPool.Prewarm(tmpl.get(), (kLumpsKept + n - 1) / n);
+}
 
 void FinishSetUp(TRK_WheelCollider& w) {
   WheelCollider* wc = w.wheelCollider();
   w.startRadius = wc ? wc->radius : 0.f;
   w.MudRadius = w.startRadius / kSinkDivisor;
   w.StartCoroutine(w.waitAndSearch());
-  if (!w.Camur.empty()) w.StartCoroutine(PrewarmLumps(&w));
 }
 
 float DragShare(const TRK_WheelCollider& w) {
-  const TRK_CarControllerV3* c = w.carController.get();
+  const WheelDrive* c = w.carController.get();
   return c && c->ExtraRearWheelsCollider.size() > 2 ? 0.2f : 0.32f;
 }
 

@@ -29,6 +29,9 @@ inline constexpr float kSplashHold = 5.f;
 void SetUp(TRK_WheelCollider& w);
 // Set-up, closing part: the start and mud radii, and the tyre-material search.
 void FinishSetUp(TRK_WheelCollider& w);
+// The lump pool filled, in the wheel's Start: the level's first frame, when its scene is the
+// active one (the copies go there), rather than in the first mud hole while the player drives.
+void PrewarmLumps(TRK_WheelCollider& w);
 // The mud step (firm or mud, by the forward stiffness as the previous step left it).
 void Step(TRK_WheelCollider& w);
 // The drag one wheel adds in mud: 0.2 on trucks with more than two extra rear wheels, else 0.32.

@@ -4,15 +4,19 @@
 #include <cmath>
 
 #include "engine/audio/AudioListener.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/res/SceneFile.h"
+#include "game/common/ControlBindings.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
+#include "game/options/ConfirmPanel.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
-namespace keys = flow::keys;
+namespace keys = game::keys;
 
 ENG_REGISTER(Options) {
   r.field("sens", &Options::sens)
@@ -20,13 +24,15 @@ ENG_REGISTER(Options) {
       .field("volume", &Options::volume)
       .field("vibration", &Options::vibration)
       .field("Methods", &Options::Methods)
+      .field("extrasPrefab", &Options::extrasPrefab)
       .op("ChangeSens", &Options::ChangeSens)
       .op("ChangeQuality", &Options::ChangeQuality)
       .field("soundLevel", &Options::soundLevel)
       .op("ChangeVolume", &Options::ChangeVolume)
       .op("ChangeSoundLevel", &Options::ChangeSoundLevel)
       .op("ChangeVibration", &Options::ChangeVibration)
-      .op("Methoder", &Options::Methoder);
+      .op("Methoder", &Options::Methoder)
+      .op("WipeStore", &Options::WipeStore);
 }
 
 namespace {
@@ -75,6 +81,24 @@ void Options::Awake() {
 
   loaded_ = true;
   StartCoroutine(Unlock());
+  AddExtras();
+}
+
+void Options::AddExtras() {
+  if (extrasPrefab.empty() || transform()->Find("OptionsExtras")) return;
+  eng::GameObject* extras = eng::res::InstantiatePrefab(extrasPrefab, transform());
+  if (!extras) return;  // logged by the loader; the panel works without them
+  extras->name = "OptionsExtras";
+  eng::Transform* ask = extras->transform()->Find("WipeAsk");
+  auto* wipe = ask ? ask->gameObject()->GetComponent<ConfirmPanel>() : nullptr;
+  if (!wipe) {
+    eng::Debug::LogWarning("Options: ", extrasPrefab, " has no WipeAsk question");
+    return;
+  }
+  eng::Ref<Options> self(this);
+  wipe->onYes.listeners.Subscribe([self](const eng::Value&) {
+    if (Options* o = self.get()) o->WipeStore();
+  });
 }
 
 void Options::OnEnable() {
@@ -146,4 +170,12 @@ void Options::Methoder(int y) {
       Methods[i]->isOn = false;  // fires Methoder(i), which returns at once: it is off
     }
   }
+}
+
+void Options::WipeStore() {
+  eng::Debug::Log("Options: the saved game is wiped");
+  PlayerPrefs::DeleteAll();
+  controls::Reload();
+  // The menu's start then finds no progress and writes the first run's settings.
+  eng::Engine::Get().LoadScene(game::names::Menu);
 }

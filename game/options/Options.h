@@ -6,6 +6,7 @@
 // When the panel is first created its controls are loaded from the store with the drop-downs
 // made non-interactive, and only 0.01 s of real time later made interactive again: the drop-down
 // handlers ignore changes while non-interactive, so loading neither writes back nor re-applies.
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -20,6 +21,9 @@ class Options : public eng::Component {
   eng::Ref<eng::Slider> soundLevel;   // loudness 0..1 beside the switch, float "SoundLevel"
   eng::Ref<eng::Dropdown> vibration;  // 1 = vibrate, 0 = not, "Vbr"
   std::vector<eng::Ref<eng::Toggle>> Methods;  // toggle i = steering method i, "Steer"
+  // Added to the panel when it is first created, so every options panel (the menu's and each
+  // level's copy) has them: the Controls and Erase buttons, the controls page, the erase question.
+  std::string extrasPrefab = "prefabs/OptionsExtras";
 
   void Awake() override;
   void OnEnable() override;
@@ -32,9 +36,13 @@ class Options : public eng::Component {
   static float StoredSoundLevel();
   void ChangeVibration();
   void Methoder(int y);
+  // Erases the whole store (progress, settings, bindings), after the panel's question: the game
+  // starts over at the menu as on its first run.
+  void WipeStore();
 
  private:
   eng::Routine Unlock();
+  void AddExtras();
   bool unlocked_ = false;
   bool loaded_ = false;
 };

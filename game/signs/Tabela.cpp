@@ -5,6 +5,12 @@
 
 using namespace eng;
 
+void Tabela::Start() {
+  // As many as are on the route at once: one every kInterval, each for kEnd of kTravelSeconds.
+  constexpr size_t kOnRoute = size_t(TabelaObj::kTravelSeconds * TabelaObj::kEnd / kInterval) + 1;
+  markers_.Prewarm(TabelaObjer.get(), kOnRoute);
+}
+
 void Tabela::Update() {
   if (!work) return;
   if (timer <= 0.f) Uret();
@@ -14,7 +20,7 @@ void Tabela::Update() {
 void Tabela::Uret() {
   timer = kInterval;
   if (const GameObject* tmpl = TabelaObjer.get()) {
-    GameObject* marker = Instantiate(tmpl, Vec3::zero(), Quat::Identity());
+    GameObject* marker = markers_.Take(tmpl, Vec3::zero(), Quat::Identity());
     if (marker) {
       if (auto* m = marker->GetComponent<TabelaObj>()) m->myt = this;
       // Templates usually wait inactive in the scene; the copy goes to work.

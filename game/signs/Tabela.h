@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectPool.h"
 
 class Tabela : public eng::Component {
  public:
@@ -16,6 +17,12 @@ class Tabela : public eng::Component {
   float timer = 0.f;
   bool work = false;
 
+  void Start() override;
   void Update() override;
   void Uret();
+
+ private:
+  // Markers come and go every few seconds for as long as the sign is in view: they are parked
+  // when they reach the end and sent again, made while the level loads.
+  eng::ObjectPool markers_{8};
 };

@@ -6,6 +6,11 @@
 
 using namespace eng;
 
+void TabelaObj::Awake() { startPercent_ = percent; }
+
+// A marker's life starts here, the first time and each time the sign sends it again.
+void TabelaObj::Start() { percent = startPercent_; }
+
 void TabelaObj::Update() {
   percent += Time::deltaTime / kTravelSeconds;
   // Removed at the end of the frame; it still moves this frame.

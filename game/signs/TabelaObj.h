@@ -14,5 +14,10 @@ class TabelaObj : public eng::Component {
   eng::Ref<Tabela> myt;
   float percent = 0.f;
 
+  void Awake() override;
+  void Start() override;
   void Update() override;
+
+ private:
+  float startPercent_ = 0.f;  // where the template starts: a marker sent again starts there too
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/res/Resources.h"
+#include "game/common/Tags.h"
 
 namespace {
 constexpr const char* kLangs = "TurkishEnglishPortugueseRussianGermanFrenchItalianSpanish";
@@ -21,6 +22,14 @@ ENG_REGISTER(GetLang) {
 void GetLang::Start() {
   langs = kLangs;
   PickLanguage();
+  // The table is read now, while the scene starts, rather than when the first label or line asks
+  // in the middle of play. A table that fails here is tried again (and reported) on that request.
+  std::string path = eng::Resources::PathOf("lang");
+  if (!LMan || tableLanguage_ != currentLang || tablePath_ != path) {
+    LMan = std::make_shared<Lang>(path, currentLang, false);
+    tableLanguage_ = currentLang;
+    tablePath_ = std::move(path);
+  }
 }
 
 void GetLang::PickLanguage() {
@@ -33,12 +42,15 @@ void GetLang::PickLanguage() {
 }
 
 std::shared_ptr<Lang> GetLang::NewTable(const std::string& forWhat) {
-  // Read once per language: a dialogue line used to read and parse the whole file again. A table
-  // that failed to load is not kept, so the next request tries the file again (and says so).
-  if (LMan && LMan->ok() && tableLanguage_ == currentLang) return LMan;
-  auto table = std::make_shared<Lang>(eng::Resources::PathOf("lang"), currentLang, false);
+  // Read once per language and data folder: a dialogue line used to read and parse the whole file
+  // again. A table that failed to load is not kept, so the next request tries the file again (and
+  // says so).
+  std::string path = eng::Resources::PathOf("lang");
+  if (LMan && LMan->ok() && tableLanguage_ == currentLang && tablePath_ == path) return LMan;
+  auto table = std::make_shared<Lang>(path, currentLang, false);
   LMan = table;
   tableLanguage_ = currentLang;
+  tablePath_ = std::move(path);
   if (!table->ok()) {
     eng::Debug::LogWarning("GetLang: no language table, \"", forWhat, "\" is dropped");
     return nullptr;
@@ -73,4 +85,10 @@ void GetLang::Langme(std::string s) {
   if (!table) return;
   std::string text = table->getString(s);
   if (eng::GameObject* label = myObj.get()) label->SendMessage("Corrected", eng::Value(std::move(text)));
+}
+
+std::string GetLang::Lookup(const std::string& key, const std::string& fallback) {
+  eng::GameObject* info = eng::GameObject::Find(game::names::InfoText);
+  GetLang* lang = info ? info->GetComponent<GetLang>() : nullptr;
+  return lang ? lang->Text(key, fallback) : fallback;
 }

@@ -26,10 +26,13 @@ class GetLang : public eng::Component {
   // The text under `key` in the current language, at once (no message); `fallback` when the table
   // cannot be read or has no such key.
   std::string Text(const std::string& key, const std::string& fallback);
+  // The same through the scene's "InfoText" service; `fallback` when the scene has none.
+  static std::string Lookup(const std::string& key, const std::string& fallback);
 
  private:
   // The table of the current language, read when first asked for; null (logged) when it could
   // not be loaded.
   std::shared_ptr<Lang> NewTable(const std::string& forWhat);
   std::string tableLanguage_;  // the language LMan was read for
+  std::string tablePath_;      // and the file it was read from
 };

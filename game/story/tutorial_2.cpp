@@ -6,7 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/prefs/PrefStore.h"
 #include "game/common/Tags.h"
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/story/ImlecKaydirici.h"
 #include "game/story/Tutorials.h"
 #include "game/vehicle/buttondikkat.h"
@@ -35,13 +35,13 @@ void tutorial_2::Start() {
   SetInteractable(wrenchb.get(), false);
   SetInteractable(wrenchs.get(), false);
   if (eng::Slider* s = wrenchs.get())
-    listener_ = s->onValueChanged.AddListener([this](const eng::Value& v) {
+    listener_ = s->onValueChanged.listeners.Subscribe([this](const eng::Value& v) {
       if (v.AsFloat() == 1.f) pulledToFull_ = true;
     });
 }
 
 void tutorial_2::OnDestroy() {
-  if (eng::Slider* s = wrenchs.get(); s && listener_) s->onValueChanged.RemoveListener(listener_);
+  if (eng::Slider* s = wrenchs.get(); s && listener_) s->onValueChanged.listeners.Unsubscribe(listener_);
   listener_ = 0;
 }
 
@@ -75,7 +75,7 @@ void tutorial_2::Update() {
   // Exactly full power: the slider's end, not a value close to it.
   if (fullPower) {
     game::story::PulseGas();
-    flow::OpenProgress(2, 0);  // opens level 2, never lowers what is open there
+    game::keys::OpenProgress(2, 0);  // opens level 2, never lowers what is open there
     if (auto* p = hooker.get()) eng::Destroy(p);
     hooker = nullptr;
     eng::Destroy(gameObject());

@@ -10,7 +10,7 @@
 #include "game/ground/TRK_WheelCollider.h"
 #include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 

@@ -9,7 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 
@@ -21,7 +21,8 @@ void EngineSoundBank::MixAt(float rpm, float ld, const std::vector<float>& bands
   if (n == 0) return;
   ld = Mathf::Clamp01(ld);
   rpm = std::max(rpm, 0.f);
-  std::vector<float> w(n, 0.f);
+  // The bands' weights go into `on` first, then become the volumes (no scratch array per frame).
+  std::vector<float>& w = out.on;
   if (rpm <= bands.front()) {
     w.front() = 1.f;
   } else if (rpm >= bands.back()) {
@@ -37,8 +38,9 @@ void EngineSoundBank::MixAt(float rpm, float ld, const std::vector<float>& bands
       }
   }
   for (size_t i = 0; i < n; ++i) {
-    out.on[i] = w[i] * (0.35f + 0.65f * ld);
-    out.off[i] = w[i] * (1.f - ld) * 0.8f;
+    const float weight = w[i];
+    out.on[i] = weight * (0.35f + 0.65f * ld);
+    out.off[i] = weight * (1.f - ld) * 0.8f;
     out.pitch[i] = Mathf::Clamp(rpm / std::max(bands[i], 1.f), 0.3f, 2.5f);
   }
 }

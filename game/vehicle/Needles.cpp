@@ -1,6 +1,6 @@
 #include "game/vehicle/Needles.h"
 
-#include "game/vehicle/FloatEuler.h"
+#include "game/common/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
@@ -20,7 +20,7 @@ float Needles::Value() const {
 
 void Needles::Update() {
   if (!myc || !(RPM || KMH || Input || Heat)) return;
-  transform()->SetLocalRotation(game::vehicle::EulerF(0.f, 0.f, Value() * MaxAngle));
+  transform()->SetLocalRotation(game::EulerF(0.f, 0.f, Value() * MaxAngle));
 }
 
 ENG_REGISTER(Needles) {

@@ -7,9 +7,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/common/Tags.h"
-#include "game/flow/GameEngine.h"
-#include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
+#include "game/vehicle/UIFan.h"
 #include "game/vehicle/WheelSelector.h"
 #include "game/vehicle/buttondikkat.h"
 
@@ -72,7 +71,8 @@ void RPMCanvas::Start() {
         ws->ChangeCekerText();
       }
   }
-  GameEngine* ge = static_cast<GameEngine*>(game::vehicle::FindComponent(GameObject::Find(game::names::Canvas), "GameEngine"));
+  GameObject* canvas = GameObject::Find(game::names::Canvas);
+  const DashboardIcons* icons = canvas ? canvas->GetComponent<DashboardIcons>() : nullptr;
   auto icon = [&](const char* n) {
     GameObject* go = GameObject::Create(n, gameObject()->scene());
     go->AddComponent<RectTransform>();
@@ -83,9 +83,9 @@ void RPMCanvas::Start() {
   {
     GameObject* go = icon("Fan");
     auto* img = go->AddComponent<RawImage>();
-    go->AddComponent("UIFan");
+    go->AddComponent<UIFan>();
     img->color = Color{1, 1, 1, 0.5f};
-    if (ge) img->texture = ge->FanTexture;
+    if (icons) img->texture = icons->FanIcon();
     go->transform()->SetLocalScale({3, 3, 3});
     go->transform()->SetLocalEulerAngles({0, 0, 0});
     go->transform()->SetLocalPosition({412, -297, 0});
@@ -96,7 +96,7 @@ void RPMCanvas::Start() {
     GameObject* go = icon("Temperature");
     auto* img = go->AddComponent<RawImage>();
     img->color = Color{1, 1, 1, 1};
-    if (ge) img->texture = ge->TempTexture;
+    if (icons) img->texture = icons->TempIcon();
     go->transform()->SetLocalScale({2.737487f, 2.737487f, 2.737487f});
     go->transform()->SetLocalEulerAngles({0, 0, 0});
     go->transform()->SetLocalPosition({-285, -514, 0});

@@ -2,6 +2,7 @@
 // The cab dashboard: heat bar, engine-speed bar and speed readout, plus the elements it makes at
 // start next to the speed readout (heat-rate readout, "Danger" label, drive label, fan and
 // temperature icons). Sits inside the truck's hierarchy.
+#include <memory>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -10,8 +11,20 @@ namespace eng {
 class Image;
 class Text;
 class RawImage;
+class Texture;
 }  // namespace eng
 class TRK_CarControllerV3;
+
+// The two icons the dashboard takes from the stage controller on "Canvas" (GameEngine in
+// game/flow, a folder above this one).
+class DashboardIcons {
+ public:
+  virtual std::shared_ptr<eng::Texture> FanIcon() const = 0;
+  virtual std::shared_ptr<eng::Texture> TempIcon() const = 0;
+
+ protected:
+  ~DashboardIcons() = default;
+};
 
 class RPMCanvas : public eng::Component {
  public:

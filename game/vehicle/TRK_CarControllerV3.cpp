@@ -21,25 +21,12 @@
 #include "game/vehicle/StageCalls.h"
 #include "game/vehicle/TRK_Camera.h"
 #include "game/vehicle/TRK_Chassis.h"
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 using namespace eng;
 
-TRK_CarControllerV3::SpawnEvent TRK_CarControllerV3::OnTRKPlayerSpawned;
-TRK_CarControllerV3::SpawnEvent TRK_CarControllerV3::OnTRKAISpawned;
-
-int TRK_CarControllerV3::SpawnEvent::Add(std::function<void(TRK_CarControllerV3*)> f) {
-  subs.emplace_back(next, std::move(f));
-  return next++;
-}
-void TRK_CarControllerV3::SpawnEvent::Remove(int id) {
-  std::erase_if(subs, [id](const auto& s) { return s.first == id; });
-}
-void TRK_CarControllerV3::SpawnEvent::Raise(TRK_CarControllerV3* c) const {
-  // A handler may subscribe or unsubscribe while we raise: walk a copy.
-  auto copy = subs;
-  for (auto& s : copy) s.second(c);
-}
+Signal<TRK_CarControllerV3*> TRK_CarControllerV3::OnTRKPlayerSpawned;
+Signal<TRK_CarControllerV3*> TRK_CarControllerV3::OnTRKAISpawned;
 
 TRK_Settings& TRK_CarControllerV3::Settings() {
   if (!TRKSettingsInstance) TRKSettingsInstance = TRK_Settings::Instance();
@@ -113,8 +100,8 @@ void TRK_CarControllerV3::Awake() {
 
 void TRK_CarControllerV3::Start() {
   // Tell whoever listens that a truck is there.
-  if (AIController) OnTRKAISpawned.Raise(this);
-  else OnTRKPlayerSpawned.Raise(this);
+  if (AIController) OnTRKAISpawned(this);
+  else OnTRKPlayerSpawned(this);
   // The driver figure's inverse-kinematics component.
   if (GameObject* d = GameObject::FindWithTag(game::tags::Driver)) Driver = d->GetComponentByTypeName("IKControl");
   // The stored steering method.
@@ -132,8 +119,8 @@ void TRK_CarControllerV3::Start() {
 }
 
 void TRK_CarControllerV3::OnEnable() {
-  if (AIController) OnTRKAISpawned.Raise(this);
-  else OnTRKPlayerSpawned.Raise(this);
+  if (AIController) OnTRKAISpawned(this);
+  else OnTRKPlayerSpawned(this);
   currentGear = 0;
   changingGear = false;
 }

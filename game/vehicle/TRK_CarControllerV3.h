@@ -1,14 +1,13 @@
 #pragma once
 // The truck's vehicle controller, on the root object tagged "Player" next to its rigid body.
-// It holds the whole driving state (inputs, engine, gearbox, clutch, heat, aids); the wheels
-// (TRK_WheelCollider) read its public fields every frame and step and drive their own physics
-// wheels. Units: speeds km/h, engine speed rpm, heat in heat units (0..500), angles degrees.
+// It holds the whole driving state (inputs, engine, gearbox, clutch, heat, aids). The part its
+// wheels (TRK_WheelCollider) read every frame and step is declared in its base, WheelDrive
+// (game/ground/WheelDrive.h), so the wheels need nothing from this folder. Units: speeds km/h, engine speed rpm, heat in heat units (0..500), angles degrees.
 //
 // The class's work is split over several files: this header, TRK_CarControllerV3.cpp (set-up,
 // loops, engine, torque curves, start/stop, roll-over, collisions, sounds), CarGearbox.cpp (gear
 // knob, gear change, automatic box, clutch), CarHeat.cpp, CarSwitches.cpp (drive mode, steering
 // method, quality) and CarInputsAids.cpp (inputs, steering smoothing, stability aids, presets).
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +16,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
 #include "engine/math/Quat.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
+#include "game/ground/WheelDrive.h"
 
 namespace eng {
 class Rigidbody;
@@ -30,30 +31,21 @@ class MeshFilter;
 class TRK_WheelCollider;
 class TRK_Camera;
 
-enum class WheelType { FWD = 0, RWD = 1, AWD = 2, BIASED = 3 };
 enum class SteeringWheelRotateAround { XAxis = 0, YAxis = 1, ZAxis = 2 };
 
-class TRK_CarControllerV3 : public eng::Component {
+class TRK_CarControllerV3 : public WheelDrive {
  public:
   // ---- wiring and geometry -------------------------------------------------------------------
   std::shared_ptr<TRK_Settings> TRKSettingsInstance;
   eng::Ref<eng::Rigidbody> rigid;
-  bool sleepingRigid = false;
   bool AIController = false;
   eng::Ref<eng::Transform> FrontLeftWheelTransform, FrontRightWheelTransform, RearLeftWheelTransform,
       RearRightWheelTransform;
-  eng::Ref<TRK_WheelCollider> FrontLeftWheelCollider, FrontRightWheelCollider, RearLeftWheelCollider,
-      RearRightWheelCollider;
-  std::vector<eng::Ref<TRK_WheelCollider>> allWheelColliders;
   std::vector<eng::Ref<eng::Transform>> ExtraRearWheelsTransform;
-  std::vector<eng::Ref<TRK_WheelCollider>> ExtraRearWheelsCollider;
-  bool applyEngineTorqueToExtraRearWheelColliders = true;
   eng::Ref<eng::Transform> SteeringWheel;
   eng::Quat orgSteeringWheelRot{0, 0, 0, 0};  // "zero": captured on first use
   SteeringWheelRotateAround steeringWheelRotateAround = SteeringWheelRotateAround::XAxis;
   float steeringWheelAngleMultiplier = 3.f;
-  WheelType _wheelTypeChoise = WheelType::RWD;
-  float biasedWheelTorque = 100.f;  // percent of the torque to the rear in BIASED
   eng::Ref<eng::Transform> COM;
   eng::Ref<eng::GameObject> chassis;
   float chassisVerticalLean = 4.f, chassisHorizontalLean = 4.f;
@@ -62,30 +54,22 @@ class TRK_CarControllerV3 : public eng::Component {
 
   // ---- engine and gearbox --------------------------------------------------------------------
   bool canControl = true;
-  bool engineRunning = false;
   bool semiAutomaticGear = false;
-  std::vector<eng::AnimationCurve> engineTorqueCurve;  // torque factor over wheel speed, per gear
-  std::vector<float> targetSpeedForGear;               // up-shift speeds, km/h
-  std::vector<float> maxSpeedForGear;                  // top speed of each gear, km/h
-  float engineTorque = 2000.f;
-  float brakeTorque = 2000.f;
+  std::vector<float> targetSpeedForGear;  // up-shift speeds, km/h
+  std::vector<float> maxSpeedForGear;     // top speed of each gear, km/h
   float maxEngineRPM = 7000.f, minEngineRPM = 1000.f;
   float engineInertia = 1.f;
   bool useRevLimiter = true;
   bool useExhaustFlame = true;
   bool useClutchMarginAtFirstGear = true;
   bool steerAngleSensitivityAdjuster = false;
-  float steerAngle = 40.f;
   float highspeedsteerAngle = 15.f;
   float highspeedsteerAngleAtspeed = 100.f;
   float antiRollFrontHorizontal = 5000.f, antiRollRearHorizontal = 5000.f, antiRollVertical = 0.f;
-  float speed = 0.f;
   float orgMaxSpeed = 0.f;
-  float maxspeed = 220.f;
   float resetTime = 0.f;
   float orgSteerAngle = 0.f;
   float fuelInput = 0.f;
-  int currentGear = 0;
   int totalGears = 6;
   float gearShiftingDelay = 0.35f;
   float gearShiftingThreshold = 0.85f;
@@ -93,22 +77,18 @@ class TRK_CarControllerV3 : public eng::Component {
   float orgGearShiftingThreshold = 0.f;
   bool changingGear = false;
   bool NGear = false;
-  int direction = 1;
   float launched = 0.f;
   bool autoGenerateGearCurves = true, autoGenerateTargetSpeedsForChangingGear = true;
 
   // ---- inputs and engine state ---------------------------------------------------------------
   float gasInput = 0.f, brakeInput = 0.f;
   float steerInput = 0.f;  // positive right; may exceed ±1 with combined sources
-  float clutchInput = 0.f;  // 1 = fully open
-  float handbrakeInput = 0.f;
   float boostInput = 1.f;
   bool cutGas = false;
   float idleInput = 0.f;
   bool permanentGas = false;
   // Set by the driving screen's gear lever: the shift keys move the lever, not the gears.
   bool shiftKeysMoveLever = false;
-  float _steerInput = 0.f;
   float engineRPM = 0.f;
   float rawEngineRPM = 0.f;
 
@@ -120,21 +100,15 @@ class TRK_CarControllerV3 : public eng::Component {
   eng::Ref<eng::GameObject> DikkatHandle;
   float coolercount = 0.f;
   float Heater = 0.f;
-  bool ParkPos = false, NullPos = false, reversele = false;
+  bool reversele = false;
 
   // ---- stability aids ------------------------------------------------------------------------
-  bool ABS = true, TCS = true, ESP = true;
   bool steeringHelper = true, tractionHelper = true;
-  float ABSThreshold = 0.35f, TCSThreshold = 0.25f, TCSStrength = 1.f;
-  float ESPThreshold = 0.25f, ESPStrength = 0.25f;
+  float TCSThreshold = 0.25f, ESPThreshold = 0.25f;
   float steerHelperLinearVelStrength = 0.1f, steerHelperAngularVelStrength = 0.1f,
         tractionHelperStrength = 0.1f;
-  bool ABSAct = false, TCSAct = false, ESPAct = false;
-  bool overSteering = false, underSteering = false;
-  float driftAngle = 0.f;
+  bool ESPAct = false;
   bool driftingNow = false;
-  bool applyCounterSteering = true;
-  float frontSlip = 0.f, rearSlip = 0.f;
   eng::Ref<eng::Transform> velocityDirection, steeringDirection;
   float velocityAngle = 0.f;
   float angle = 0.f, angularVelo = 0.f;
@@ -174,24 +148,16 @@ class TRK_CarControllerV3 : public eng::Component {
   float turboBoost = 0.f;
   eng::Ref<TRK_Camera> carCamera;
 
-  // Raised with the controller when it starts or becomes active (player / AI vehicles).
-  struct SpawnEvent {
-    int Add(std::function<void(TRK_CarControllerV3*)> f);
-    void Remove(int id);
-    void Raise(TRK_CarControllerV3* c) const;
-    bool empty() const { return subs.empty(); }
-    std::vector<std::pair<int, std::function<void(TRK_CarControllerV3*)>>> subs;
-    int next = 1;
-  };
-  static SpawnEvent OnTRKPlayerSpawned;
-  static SpawnEvent OnTRKAISpawned;
+  // Fired with the controller when it starts or becomes active (player / AI vehicles).
+  static eng::Signal<TRK_CarControllerV3*> OnTRKPlayerSpawned;
+  static eng::Signal<TRK_CarControllerV3*> OnTRKAISpawned;
 
   // ---- effective inputs ----------------------------------------------------------------------
-  float _gasInput() const;
+  float _gasInput() const override;
   void _gasInput(float v) { gasInput = v; }
-  float _brakeInput() const;
+  float _brakeInput() const override;
   void _brakeInput(float v) { brakeInput = v; }
-  float _boostInput() const;
+  float _boostInput() const override;
   void _boostInput(float v) { boostInput = v; }
 
   // ---- callbacks -----------------------------------------------------------------------------
@@ -213,7 +179,7 @@ class TRK_CarControllerV3 : public eng::Component {
   void ChangeWheel(int IO);
   void SteerMethod(int x);
   void Qualiter(int x);
-  void ApplyEngineSound(float input);
+  void ApplyEngineSound(float input) override;
 
   // Steps (public so tests and tools can run one in isolation).
   void TorqueCurve();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/vehicle/FloatEuler.h"
+#include "game/common/FloatEuler.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
 
 using namespace eng;
@@ -30,7 +30,7 @@ void TRK_Chassis::FixedUpdate() {
   roll_ = Mathf::Lerp(roll_, Mathf::Clamp(yaw * chassisHorizontalLean, -5.f, 5.f), dt * 5.f);
 }
 
-void TRK_Chassis::Update() { transform()->SetLocalRotation(rest_ * game::vehicle::EulerF(pitch_, 0.f, roll_)); }
+void TRK_Chassis::Update() { transform()->SetLocalRotation(rest_ * game::EulerF(pitch_, 0.f, roll_)); }
 
 ENG_REGISTER(TRK_Chassis) {
   r.field("chassisVerticalLean", &TRK_Chassis::chassisVerticalLean)

@@ -36,14 +36,14 @@ void TRK_MobileButtons::GetVehicles() {
 
 void TRK_MobileButtons::OnEnable() {
   Ref<TRK_MobileButtons> self(this);
-  spawnSub_ = TRK_CarControllerV3::OnTRKPlayerSpawned.Add([self](TRK_CarControllerV3* c) {
+  spawnSub_ = TRK_CarControllerV3::OnTRKPlayerSpawned.Subscribe([self](TRK_CarControllerV3* c) {
     if (self && c && !c->AIController) self->GetVehicles();
   });
   GetVehicles();
 }
 
 void TRK_MobileButtons::OnDisable() {
-  TRK_CarControllerV3::OnTRKPlayerSpawned.Remove(spawnSub_);
+  TRK_CarControllerV3::OnTRKPlayerSpawned.Unsubscribe(spawnSub_);
   spawnSub_ = 0;
 }
 

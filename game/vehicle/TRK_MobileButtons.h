@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 class TRK_CarControllerV3;
 class TRK_UIController;

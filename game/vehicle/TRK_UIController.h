@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 class TRK_UIController : public eng::Component {
  public:

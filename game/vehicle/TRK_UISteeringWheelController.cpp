@@ -23,13 +23,13 @@ void TRK_UISteeringWheelController::Init() {
   eventTrigger = go->GetComponent<EventTrigger>();
   if (!eventTrigger) eventTrigger = go->AddComponent<EventTrigger>();
   Ref<TRK_UISteeringWheelController> self(this);
-  eventTrigger->AddListener(EventTriggerType::PointerDown, [self](const PointerEventData& e) {
+  eventTrigger->listeners(EventTriggerType::PointerDown).Subscribe([self](const PointerEventData& e) {
     if (self) self->PressDown(e.position);
   });
-  eventTrigger->AddListener(EventTriggerType::Drag, [self](const PointerEventData& e) {
+  eventTrigger->listeners(EventTriggerType::Drag).Subscribe([self](const PointerEventData& e) {
     if (self) self->Drag(e.position);
   });
-  eventTrigger->AddListener(EventTriggerType::EndDrag, [self](const PointerEventData&) {
+  eventTrigger->listeners(EventTriggerType::EndDrag).Subscribe([self](const PointerEventData&) {
     if (self) self->Release();
   });
 }

@@ -13,8 +13,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Selectable.h"
+#include "game/camera/IKControl.h"
 
-class Hooker : public eng::Component {
+class Hooker : public eng::Component, public CrankPull {
  public:
   eng::Ref<eng::Transform> Hook;         // the truck's "HookPoint"
   eng::Ref<eng::Transform> Tree;         // the physical tree the cable holds
@@ -34,6 +35,8 @@ class Hooker : public eng::Component {
 
   void ConnectMe(eng::GameObject* tre);
   eng::Routine wait();
+  // The cable holds a tree (the driver's hand stays on the crank after a gear reach).
+  bool Pulling() const override { return Connected; }
 
  private:
   void LetGo();

@@ -26,7 +26,7 @@
 #include "engine/services/ServiceSettings.h"
 #include "game/ground/TRK_GroundMaterials.h"
 #include "game/story/Lang.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 extern char** environ;
 

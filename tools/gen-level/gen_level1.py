@@ -375,7 +375,9 @@ def truck_prefab():
                                          lookObj=T + "/Cab/Targets/DriverLook",
                                          RightFootPos=T + "/Cab/Targets/Pedal",
                                          GearKnob=T + "/Cab/GearKnob", Crank=T + "/Cab/Crank")],
-               [obj("DriverHeadCamera", pos=(0, 1.12, 0.1))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
+               # The eyes of the seated driver, just in front of his face (so his head is not in the picture):
+               # above the wheel, looking a little down at the dashboard and the cab's front edge.
+               [obj("DriverHeadCamera", pos=(0, 1.24, 0.12), rot=(10, 0, 0))], (-0.5, -0.95, -0.1), 1.25, (0.25, 0.35, 0.6, 1),
                "models/Fesk"),
         obj("Kivro", children=[
             figure("Kivro_Decimated", None, [comp("ZoltIkControl", rightHandObj=T + "/Cab/Targets/PassengerGrip",
@@ -421,13 +423,14 @@ def truck_prefab():
         chassis,
         cab,
         engine_sound(),
-        obj("HookPoint", [comp("AudioSource", clip=S("winch_motor"), loop=True, playOnAwake=False, volume=0.7,
+        obj("HookPoint", [comp("AudioSource", clip=S("winch_load"), loop=True, playOnAwake=False, volume=0.7,
                                spatialBlend=0)], pos=(0, 0.3, 3.6), tag="HookPoint"),
         obj("Exhaust", [comp("ParticleSystem", materials=[{"shader": "Particles/Alpha Blended",
                                                            "color": [0.35, 0.35, 0.35, 0.5]}],
                              emission={"enabled": True, "rateOverTime": 5}, shape={"angle": 12, "radius": 0.05},
                              startLifetime=1.6, startSpeed=2.2, startSize=0.45, startColor=[0.3, 0.3, 0.3, 0.45],
-                             gravityModifier=-0.05, maxParticles=200, worldSpace=True),
+                             gravityModifier=-0.05, maxParticles=200, worldSpace=True,
+                             sizeOverLifetime=5, drag=1.2, randomSize=0.25),
                         comp("Exhaust")], pos=(1.05, 2.75, 1.2), rot=(-90, 0, 0)),
         # Camera anchors: chase view behind and above, search view over the cab looking ahead.
         obj("CamSolPos", pos=(0, 2.6, -5.2)),
@@ -669,8 +672,14 @@ def rigid_tree_template():
                            limits={"min": -12, "max": 12})], [
             part("TrunkMesh", None, "Trunk", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
             part("Crown", None, "Crown", model="models/Spruce", scale=(0.75, 0.75, 0.75)),
+            # Splinters at the break, dropping off the falling trunk one by one (ChipScript).
+            obj("Chips", children=[obj("Chip%d" % k, model_mesh("models/Chips#Chip%d" % (k % 3 + 1)) + [comp("ChipScript")],
+                                       pos=p, rot=(0, k * 75, 0)) for k, p in enumerate(CHIP_SPOTS)]),
         ]),
     ], tag="Tree", active=False)
+
+
+CHIP_SPOTS = [(0.28, 0.5, 0.05), (-0.2, 0.55, 0.2), (0.05, 0.6, -0.3), (-0.25, 0.45, -0.12), (0.18, 0.7, 0.22)]
 
 
 def cooling_zone(name, pos, yaw):
@@ -678,8 +687,8 @@ def cooling_zone(name, pos, yaw):
     marking on it."""
     return obj(name, [comp("BoxCollider", isTrigger=True, size=[14, 5, 16], center=[0, 2.5, 0]),
                       comp("EngineCooler")], [
-        obj("Sign", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 1.5, 0), scale=(0.15, 3, 0.15)),
-        obj("SignBoard", mesh("cube", (0.2, 0.5, 0.9, 1)), pos=(6.5, 3.1, 0), scale=(0.1, 0.8, 1.4)),
+        obj("Sign", model_mesh("models/Sign#PostTall"), pos=(6.5, 1.5, 0)),
+        obj("SignBoard", model_mesh("models/Sign#BoardBlue"), pos=(6.5, 3.1, 0)),
         obj("Marking", mesh("plane", (0.35, 0.65, 1, 0.35), shader="Transparent/Diffuse"), pos=(0, 0.08, 0),
             scale=(1.2, 1, 1.4)),
     ], pos=pos, rot=(0, yaw, 0))
@@ -943,7 +952,7 @@ def canvas(options_panel):
         comp("RewardedAds", SkipObj=C + "/CoolOffer"),
         comp("Camer", smooth={"path": "Main Camera", "component": "SmoothFollow"}),
         comp("Hooker", Force=160000, Power={"path": C + "/Wrench/Power", "component": "Slider"},
-             engineSound=S("winch_motor")),
+             engineSound=S("winch_load")),
         comp("TreeHookFinder", TargetterObj=C + "/TreeMarker", TreePoints=C + "/TreePoints", OnOff=S("search_click"),
              myAudio={"path": C, "component": "AudioSource"}),
         comp("TreeChanger", RigidTree="RigidTree"),

@@ -33,7 +33,11 @@ STAGES = [
         "ravine": None, "mud": [], "ponds": [], "cooling": (5, 6), "camtriggers": [3, 12],
         "lines": [(1, "d21", "radio"), (6, "d22", "kivro"), (13, "d23", "fesk")],
         "signs": [(8, 1), (14, -1)], "verge": [(2, 1, "log_stack"), (11, -1, "log_stack"), (16, -1, "log_stack")],
-        "event": {"kind": 4, "at": 15, "t": 0.5, "line": "d24"},
+        "event": {"kind": 4, "at": 15, "t": 0.5, "line": "d24", "rescuer": "Tractor"},
+        # The sawmill's yard on the left just before the stop: the shed, its fence either side of
+        # the gate, the yard's second tractor.
+        "places": [(15, 0.3, -1, 24, "Sawmill", 0), (15, 0.02, -1, 16, "Fence", 0), (15, 0.12, -1, 16, "Fence", 0),
+                   (15, 0.5, -1, 16, "Fence", 0), (15, 0.6, -1, 16, "Fence", 0), (14, 0.8, -1, 19, "Tractor", 70)],
         "lead_in": 22,
     },
     {   # Stage 1: two deep mud holes on the logging track, a cooling spring between them, the
@@ -46,7 +50,9 @@ STAGES = [
         "camtriggers": [2, 6],
         "lines": [(1, "d25", "radio"), (2, "d26", "kivro"), (4, "d27", "fesk")],
         "signs": [(2, -1), (6, 1)], "verge": [(1, -1, "log_stack"), (6, -1, "rock")],
-        "event": {"kind": "breakdown", "at": 7, "t": 0.3, "line": "d28"},
+        "event": {"kind": "breakdown", "at": 7, "t": 0.3, "line": "d28", "rescuer": "TowTruck"},
+        # The pond's outflow runs under the track in a culvert.
+        "places": [(6, 0.2, 1, 0, "Culvert", 0)],
     },
     {   # Stage 2: the ford, then the forest and its muddy slope up to the trees (7 m up in 22 m).
         "title": "River forest",

@@ -35,7 +35,7 @@ STAGES = [
         "snow": 28,
         "lines": [(1, "d36", "radio"), (3, "d37", "kivro")],
         "signs": [(2, 1), (5, -1)], "verge": [(1, 1, "rock"), (6, -1, "rock")],
-        "event": {"kind": 16, "at": 7, "t": 0.3, "line": "d38"},
+        "event": {"kind": 16, "at": 7, "t": 0.3, "line": "d38", "rescuer": "TowTruck"},
     },
     {   # Stage 2: the ford, the mud bank, the climb to the depot.
         "title": "Frozen ford",
@@ -47,13 +47,15 @@ STAGES = [
         "snow": 22,
         "lines": [(1, "d39", "fesk"), (2, "d40", "kivro"), (4, "d41", "kivro"), (8, "d42", "radio")],
         "signs": [(1, -1), (4, 1)], "verge": [(5, 1, "rock"), (8, -1, "log_stack")],
+        # The depot at the top of the climb, its fence along the road.
+        "places": [(8, 0.75, 1, 22, "Depot", 0), (8, 0.45, 1, 15, "Fence", 0), (8, 0.55, 1, 15, "Fence", 0)],
     },
 ]
 
 
 def main():
     scene = L.build_level("Level3", 3, STAGES, prices=[700, 850, 1000], seed=33, fog=(0.6, 0.64, 0.7), fog_end=30,
-                          ambient=(0.42, 0.44, 0.5), sun=0.9)
+                          ambient=(0.42, 0.44, 0.5), sun=0.9, birds=False)
     L.write_scene(scene, "scenes/Level3.json")
     L.report(STAGES)
 

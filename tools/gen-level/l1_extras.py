@@ -131,8 +131,8 @@ def sign(name, pos, yaw, route, parent="", turn=None):
         L.comp("Tabela", Path=[me + "/Route/P%d" % k for k in range(len(route))], TabelaObjer=me + "/Marker"),
     ], [
         # The foot is what the camera must draw to wake the sign.
-        L.obj("Foot", L.mesh("cube", POST_GREY) + [L.comp("TabelaFoot")], pos=(0, 0.9, 0), scale=(0.14, 1.8, 0.14)),
-        L.obj("Board", L.mesh("cube", SIGN_YELLOW), pos=(0, 2.05, 0), scale=(1.0, 0.7, 0.06)),
+        L.obj("Foot", L.model_mesh("models/Sign#Post") + [L.comp("TabelaFoot")], pos=(0, 0.9, 0)),
+        L.obj("Board", L.model_mesh("models/Sign#Board"), pos=(0, 2.05, 0)),
     ] + arrow(turn) + [
         L.obj("Route", children=pts),
         marker_template(),

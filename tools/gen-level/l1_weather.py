@@ -102,6 +102,7 @@ def water_surface(name, centre, size, level_y, step=0.5, yaw=0.0, depth=2.5):
                                            "renderQueue": 3000}]),
         L.comp("BoxCollider", isTrigger=True, center=[0, (1 - depth) / 2, 0], size=[sx, depth + 1, sz]),
         L.comp("VertexEditWater"),
+        L.comp("WaterSplash", splashes=[L.S("splash1"), L.S("splash2")]),
     ], pos=(centre[0], level_y, centre[1]), rot=(0, yaw, 0), tag="Water")
 
 
@@ -159,7 +160,9 @@ def canvas_objects():
 def canvas_components():
     C = "Canvas"
     return [L.comp("WaterEffectEngine", RainCanvas=C + "/Rain", RainObj=C + "/RainDrop", Density=3,
-                   MudSplash={"path": C + "/MudSplash", "component": "Image"})]
+                   MudSplash={"path": C + "/MudSplash", "component": "Image"}),
+            # The rain zones' drumming on the cab roof, fading with the raindrops' Water.
+            L.comp("RainOnCab", rainSound=L.S("rain_cab"))]
 
 
 def under_controls(canvas):
@@ -242,7 +245,7 @@ def course_segment(st, i):
 
 
 def wheel_components(name):
-    return [L.comp("WheelMudder")]
+    return [L.comp("WheelMudder"), L.comp("WheelSpray")]
 
 
 def stage_objects(si, st, rng):
@@ -261,8 +264,14 @@ def stage_objects(si, st, rng):
     return out
 
 
+def birds_source(name="Birds"):
+    """The forest's birds by day: a quiet loop all over the level, heard flat (2D)."""
+    return L.obj(name, [L.comp("AudioSource", clip=L.S("birds"), loop=True, playOnAwake=True, volume=0.35,
+                               spatialBlend=0)])
+
+
 def level_objects():
-    return [wind_source()]
+    return [wind_source(), birds_source()]
 
 
 def finish(level, truck):

@@ -15,9 +15,11 @@ On top of level 1's stage dict, a stage here may carry:
   "signs":   [(course point index, side)]  route signs with markers gliding along the road ahead
   "verge":   [(course point index, side, "log_stack" | "rock")]  obstacles at the verge (the
               truck's hit on them sounds wooden or stony)
-  "event":   {"kind": 4 | 16 | "breakdown", "at": index, "t": 0..1, "line": key}  a scripted stop
-              near the end; its first child ("Continue") holds the radio's word and the stage's
-              finish volume
+  "event":   {"kind": 4 | 16 | "breakdown", "at": index, "t": 0..1, "line": key, "rescuer": model}
+              a scripted stop near the end; its first child ("Continue") holds the radio's word,
+              the stage's finish volume and the machine that comes to help ("Tractor", "TowTruck")
+  "places":  [(course point index, t, side, off, model, turn)]  a model (tools/gen-models) standing
+              `off` m beside the course, its front turned `turn` degrees from facing the road
   "cooling2": index           a second cooling zone
   "forest":  (i0, i1, spacing)  dense trees close to the track between course points i0 and i1
   "lead_in": m                 the road runs on this far behind the start (a trailer stands there)
@@ -236,6 +238,25 @@ def forest(st, rng, first):
     return trees
 
 
+def stumps(st, seed):
+    """Stumps of felled trees among a stage's forest, from a stream of their own (the trees' stay)."""
+    rng = random.Random(seed)
+    i0, i1, _ = st["forest"]
+    out = []
+    for i in range(i0, i1):
+        for k in range(3):
+            side = rng.choice((-1, 1))
+            x, z = side_point(st, i, rng.uniform(0, 1), side, rng.uniform(g1.ROAD_HALF + 3, g1.ROAD_HALF + 10))
+            if g1.course_query(st, x, z)[0] < g1.ROAD_HALF + 2.5:
+                continue
+            s = round(rng.uniform(0.8, 1.3), 3)
+            pos, yaw = (round(x, 3), round(terrain_y(x, z) - 0.08, 3), round(z, 3)), round(rng.uniform(0, 360), 1)
+            out.append(obj("Stump%d" % len(out), [], [
+                g1.part("Stump", None, model="models/Chips"), g1.part("StumpBreak", None, model="models/Chips"),
+            ], pos=pos, rot=(0, yaw, 0), scale=(s, s, s)))
+    return out
+
+
 def event(st):
     """A scripted stop near the end of the course. The stage goes on in its first child: the
     radio's word and the finish volume around the place where the truck has come to rest (a truck
@@ -244,13 +265,67 @@ def event(st):
     x, z = course_point(st, ev["at"], ev["t"])
     yaw = course_yaw(st, ev["at"])
     reach = dict(isTrigger=True, size=[30, 10, 60], center=[0, 5, 15])
+    helpers = []
+    if ev.get("rescuer"):
+        helpers.append(rescuer(st, ev, (x, g1.ground_y(x, z), z), yaw))
     then = obj("Continue", [], [
         obj("RadioWord", [comp("BoxCollider", **reach), comp("TextTrigger", s=ev["line"])]),
         obj("Finish", [comp("BoxCollider", **reach), comp("LevelFinisher")]),
-    ])
+    ] + helpers)
     if ev["kind"] == "breakdown":
         return story.breakdown((x, z), yaw, then, crash_sound=g1.S("crash2"), size=(14, 6, 3), name="StageEvent")
     return story.truck_stop(ev["kind"], (x, z), yaw, "EngineSmoke", then, size=(14, 6, 3), name="StageEvent")
+
+
+# The machines that come to help, with a box round each for the truck to meet: (model, collider
+# size, centre). They stand at the verge ahead of the stop, facing back towards the truck.
+RESCUERS = {"Tractor": ((2.2, 2.6, 4.0), (0, 1.3, 0.2)), "TowTruck": ((2.6, 3.2, 8.6), (0, 1.6, 0.2))}
+RESCUE_AHEAD = 52.0  # m along the course from the stop: past where a truck that dies at speed rolls to
+
+
+def rescuer(st, ev, origin, yaw):
+    kind = ev["rescuer"]
+    size, centre = RESCUERS[kind]
+    i, c = ev["at"], st["course"]
+    dist = story.course_length(c[:i + 1]) + ev["t"] * math.hypot(c[i + 1][0] - c[i][0], c[i + 1][1] - c[i][1])
+    cx, cz, there = story.along(c, dist + RESCUE_AHEAD)
+    off, r = g1.ROAD_HALF + 2.5, math.radians(there)
+    x, z = cx + math.cos(r) * off, cz - math.sin(r) * off
+    local = extras.to_local(origin, yaw, (x, standing_y(kind, x, z, yaw + 195) - 0.05, z))
+    return obj(kind, [comp("BoxCollider", size=list(size), center=list(centre))], pos=local, rot=(0, 180 + 15, 0),
+               model="models/" + kind)
+
+
+# Width and depth (m) of each placed model's footprint: it stands on the lowest ground under it,
+# so on a slope its downhill side does not float and its uphill side is dug in.
+FOOTPRINT = {"Sawmill": (12.4, 8.2), "Depot": (11.0, 16.0), "Tractor": (2.2, 4.0), "TowTruck": (2.6, 8.6),
+             "Fence": (3.2, 0.3), "Culvert": (0.5, 0.5)}
+
+
+def standing_y(model, x, z, yaw):
+    w, d = FOOTPRINT.get(model, (0.5, 0.5))
+    r = math.radians(yaw)
+    ys = []
+    for u, v in ((-w / 2, -d / 2), (w / 2, -d / 2), (w / 2, d / 2), (-w / 2, d / 2), (0, 0)):
+        ys.append(terrain_y(x + u * math.cos(r) + v * math.sin(r), z - u * math.sin(r) + v * math.cos(r)))
+    return min(ys)
+
+
+def place(name, st, spot):
+    """A model standing beside the course (a stage's "places"), sunk a little into uneven ground."""
+    i, t, side, off, model, turn = spot
+    x, z = side_point(st, i, t, side, off)
+    yaw = course_yaw(st, i) + (-90 if side > 0 else 90) + turn  # its front to the road, then turned
+    size, centre = PLACE_COLLIDERS.get(model, (None, None))
+    comps = [comp("BoxCollider", size=list(size), center=list(centre))] if size else []
+    return obj(name, comps, pos=(round(x, 3), round(standing_y(model, x, z, yaw) - PLACE_SINK.get(model, 0.1), 3), round(z, 3)),
+               rot=(0, round(yaw, 2), 0), model="models/" + model)
+
+
+PLACE_COLLIDERS = {"Sawmill": ((12.4, 5.0, 8.2), (0, 2.5, 0)), "Depot": ((10.2, 5.0, 8.2), (0, 2.5, 0)),
+                   "Tractor": RESCUERS["Tractor"]}
+BUILDING_CLEARANCE = {"Sawmill": 11.0, "Depot": 10.0}  # m round the building's origin
+PLACE_SINK = {"Sawmill": 0.15, "Depot": 0.2, "Culvert": 0.75, "Fence": 0.05, "Tractor": 0.05}
 
 
 def smoke_template():
@@ -272,6 +347,7 @@ def stage_extras(si, st, group, rng, level_no):
     trees = next(o for o in ch if o.get("name") == "Trees")
     if st.get("forest"):
         trees["children"].extend(forest(st, rng, len(trees["children"]) + 100))
+        ch.append(obj("Stumps", children=stumps(st, level_no * 100 + si)))
     if st.get("event"):
         # The event ends the stage: the gate at the end of the course goes.
         ch[:] = [o for o in ch if o.get("name") != "Finish"]
@@ -294,7 +370,8 @@ def stage_extras(si, st, group, rng, level_no):
             if g1.course_query(st, x, z)[0] < g1.ROAD_HALF + 2.5:
                 continue
             rocks.append(snowy_rock("SnowRock%d" % k, x, z, rng))
-        ch.append(obj("SnowCover", children=rocks))
+        # The stage's snow falls as long as its group is the one shown.
+        ch.append(obj("SnowCover", [comp("SnowFall")], children=rocks))
         snow_the_materials(trees)
     if st.get("cooling2") is not None:
         i = st["cooling2"]
@@ -308,6 +385,16 @@ def stage_extras(si, st, group, rng, level_no):
     signs = [sign("Sign%d" % k, st, i, side, "Stages/Stage%d/Signs" % si) for k, (i, side) in enumerate(st.get("signs", []))]
     if signs:
         ch.append(obj("Signs", children=signs))
+    places = [place("%s%d" % (spot[4], k), st, spot) for k, spot in enumerate(st.get("places", []))]
+    if places:
+        ch.append(obj("Places", children=places))
+        # No tree grows through a building.
+        for spot, o in zip(st["places"], places):
+            r = BUILDING_CLEARANCE.get(spot[4])
+            if r:
+                px, pz = o["position"][0], o["position"][2]
+                trees["children"] = [tr for tr in trees["children"] if "position" not in tr
+                                     or math.hypot(tr["position"][0] - px, tr["position"][2] - pz) > r]
     verge = [verge_piece("%s%d" % (kind, k), st, i, side, kind) for k, (i, side, kind) in enumerate(st.get("verge", []))]
     if verge:
         ch.append(obj("Verge", children=verge))
@@ -404,9 +491,10 @@ def level_parts(hook, *args):
 
 
 def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=33, seed=7, truck_prefabs=None,
-                ambient=(0.45, 0.47, 0.5), sun=1.1):
+                ambient=(0.45, 0.47, 0.5), sun=1.1, birds=True):
     """Level `level_no` (build index level_no + 1) on level 1's blocks. `truck_prefabs` maps a stage
-    index to the prefab its truck is made from (default: prefabs/Truck)."""
+    index to the prefab its truck is made from (default: prefabs/Truck). `birds`: the forest's
+    birds sing (not in storms and snow)."""
     saved = {k: getattr(g1, k) for k in ("STAGES", "height_at", "parts")}
     g1.STAGES = stages
     g1.height_at = height_with_rivers
@@ -442,7 +530,7 @@ def build_level(name, level_no, stages, prices, fog=(0.62, 0.72, 0.8), fog_end=3
             obj("Audier", [comp("SoundPlayer", Woods=[g1.S("impact_wood")], Stones=[g1.S("impact_stone")]),
                            comp("AudioSource", playOnAwake=False, spatialBlend=0)]),
             obj("level%d_complete" % level_no, [comp("LevelKeyChanger")]),
-        ] + g1.parts("level_objects")
+        ] + [o for o in g1.parts("level_objects") if birds or o.get("name") != "Birds"]
         scene = {"name": name,
                  "settings": {"fog": {"enabled": True, "color": list(fog), "start": 12, "end": fog_end, "mode": "linear"},
                               "ambient": list(ambient)},

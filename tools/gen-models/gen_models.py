@@ -22,6 +22,8 @@ except ModuleNotFoundError:  # a Python of its own on the path (pyenv) without n
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import textures as T  # noqa: E402
 from gltf import Gltf  # noqa: E402
+import impostor  # noqa: E402
+import props  # noqa: E402
 from shapes import (Shape, blob, cylinder, lathe, merge, quad, rounded_box, tube_between,  # noqa: E402
                     value_noise3)
 
@@ -406,8 +408,11 @@ def shade_inside(cards, centre, radius):
     return cards
 
 
+SPRUCE_STEM = [(0.0, 8.6), (0.03, 8.5), (0.17, 2.0), (0.24, 0.35), (0.33, 0.0), (0.0, 0.0)]
+
+
 def spruce():
-    stem = trunk([(0.0, 8.6), (0.03, 8.5), (0.17, 2.0), (0.24, 0.35), (0.33, 0.0), (0.0, 0.0)], 10, 0.5)
+    stem = trunk(SPRUCE_STEM, 10, 0.5)
     cards = []
     for k in range(15):
         y = 1.6 + k * 0.46
@@ -423,7 +428,7 @@ def spruce():
             cards.append(quad(centre, right, up))
     top = [quad((0, 8.4, 0), (0.35, 0, 0), (0, 0.55, 0)), quad((0, 8.4, 0), (0, 0, 0.35), (0, 0.55, 0))]
     crown = shade_inside(merge(*cards, *top), (0, 4.5, 0), (2.6, 4.5, 2.6))
-    return stem, crown
+    return stem, crown, trunk(SPRUCE_STEM, 6, 0.5)
 
 
 def leafy(seed, stem_profile, branches, centre, radii, cards_n, size, atlas_u):
@@ -454,7 +459,8 @@ def leafy(seed, stem_profile, branches, centre, radii, cards_n, size, atlas_u):
         sz = size * rng.uniform(0.8, 1.2)
         cards.append(quad(p, r * sz / 2, u * sz / 2, uv0=(atlas_u, 0), uv1=(atlas_u + 0.5, 1)))
     crown = shade_inside(merge(*cards), centre, radii)
-    return merge(stem, *limbs), crown
+    # Far off the limbs are lost in the crown: the coarse trunk is the stem alone.
+    return merge(stem, *limbs), crown, trunk(stem_profile, 6, 0.5)
 
 
 def birch():
@@ -467,13 +473,45 @@ def broadleaf():
                  (0, 5.4, 0), (2.8, 2.2, 2.8), 72, 1.6, 0.0)
 
 
-def tree(g, kind, make, bark_tex):
+# Levels of detail (docs/ENGINE.md): the coarse crown keeps every other card, grown to fill the
+# gaps; past IMPOSTOR_FROM a tree is two crossed cards with a picture of it baked from its meshes.
+LOD1_FROM, IMPOSTOR_FROM = 30.0, 70.0
+CARD_VERTS, CARD_FACES = 8, 4  # a two-sided card (shapes.quad)
+
+
+def thin_cards(cards, keep_every=2, grow=1.35):
+    """Every `keep_every`-th card of a merged crown, each grown about its own centre."""
+    n = len(cards.v) // CARD_VERTS
+    assert len(cards.v) == n * CARD_VERTS and len(cards.f) == n * CARD_FACES, "a crown is made of two-sided cards"
+    keep = np.arange(0, n, keep_every)
+    vi = (keep[:, None] * CARD_VERTS + np.arange(CARD_VERTS)).reshape(-1)
+    v = cards.v[vi].reshape(len(keep), CARD_VERTS, 3)
+    centre = v[:, :4].mean(axis=1, keepdims=True)
+    v = centre + (v - centre) * grow
+    f = np.concatenate([cards.f[k * CARD_FACES:(k + 1) * CARD_FACES] - k * CARD_VERTS + i * CARD_VERTS
+                        for i, k in enumerate(keep)])
+    return Shape(v.reshape(-1, 3), cards.n[vi], cards.uv[vi], f, None if cards.col is None else cards.col[vi])
+
+
+def tree(g, kind, make, bark_tex, textures):
     bark = g.material(kind + "Bark", (1, 1, 1, 1), 0.0, 0.9, tex=bark_tex)
     leaf_tex = "needles" if kind == "Spruce" else "leaves"
     leaves = g.material(kind + "Leaves", (1, 1, 1, 1), 0.0, 0.8, tex=leaf_tex, alpha="MASK", cutoff=0.5, double=True)
-    stem, crown = make()
+    stem, crown, stem_far = make()
     g.part("Trunk", stem, bark)
     g.part("Crown", crown, leaves)
+    g.part("Trunk_LOD1", stem_far, bark)
+    g.part("Crown_LOD1", thin_cards(crown), leaves)
+    lo, hi = np.minimum(stem.v.min(axis=0), crown.v.min(axis=0)), np.maximum(stem.v.max(axis=0), crown.v.max(axis=0))
+    width = 2 * max(abs(lo[0]), abs(hi[0]), abs(lo[2]), abs(hi[2])) * 1.02
+    height = hi[1] * 1.01
+    name = "impostor_" + kind.lower()
+    textures[name] = impostor.bake([(stem, textures[bark_tex], (1, 1, 1, 1)), (crown, textures[leaf_tex], (1, 1, 1, 1))],
+                                   width, height)
+    picture = g.material(kind + "Impostor", (1, 1, 1, 1), 0.0, 0.85, tex=name, alpha="MASK", cutoff=0.5, double=True)
+    g.part("Crown_Impostor", impostor.crossed_cards(width, height), picture)
+    g.lods("Trunk", [("Trunk_LOD1", LOD1_FROM), ("", IMPOSTOR_FROM)])
+    g.lods("Crown", [("Crown_LOD1", LOD1_FROM), ("Crown_Impostor", IMPOSTOR_FROM)])
     return g
 
 
@@ -515,27 +553,29 @@ def logs(g):
 
 # ---- output --------------------------------------------------------------------------------------
 
-def write_textures():
-    TEX.mkdir(parents=True, exist_ok=True)
+def make_textures():
     tyre_rgba, tread_height = T.tread()
-    for name, img in [("paint", T.paint()), ("metal", T.metal()), ("tyre", tyre_rgba),
-                      ("tyre_muddy", T.tyre_muddy(tyre_rgba)), ("tyre_normal", T.normal_from_height(tread_height, 3.0)),
-                      ("glass", T.glass()), ("planks", T.planks()), ("fabric", T.fabric()),
-                      ("bark_spruce", T.bark(kind="spruce")), ("bark_birch", T.bark(kind="birch")),
-                      ("bark_broadleaf", T.bark(kind="broadleaf")), ("needles", T.needles()), ("leaves", T.leaf_atlas()),
-                      ("rock", T.rock()), ("log", T.log_atlas())]:
-        T.write(TEX / (name + ".png"), img)
+    return {"paint": T.paint(), "metal": T.metal(), "tyre": tyre_rgba, "tyre_muddy": T.tyre_muddy(tyre_rgba),
+            "tyre_normal": T.normal_from_height(tread_height, 3.0), "glass": T.glass(), "planks": T.planks(),
+            "fabric": T.fabric(), "bark_spruce": T.bark(kind="spruce"), "bark_birch": T.bark(kind="birch"),
+            "bark_broadleaf": T.bark(kind="broadleaf"), "needles": T.needles(), "leaves": T.leaf_atlas(),
+            "rock": T.rock(), "log": T.log_atlas(), "wood": T.wood(), "boards": T.boards(),
+            "corrugated": T.corrugated(), "concrete": T.concrete(), "feathers": T.feathers()}
 
 
 def main():
     MODELS.mkdir(parents=True, exist_ok=True)
-    write_textures()
+    TEX.mkdir(parents=True, exist_ok=True)
+    textures = make_textures()
     out = [("Truck", truck(Gltf())),
-           ("Spruce", tree(Gltf(), "Spruce", spruce, "bark_spruce")),
-           ("Birch", tree(Gltf(), "Birch", birch, "bark_birch")),
-           ("Broadleaf", tree(Gltf(), "Broadleaf", broadleaf, "bark_broadleaf")),
+           ("Spruce", tree(Gltf(), "Spruce", spruce, "bark_spruce", textures)),
+           ("Birch", tree(Gltf(), "Birch", birch, "bark_birch", textures)),
+           ("Broadleaf", tree(Gltf(), "Broadleaf", broadleaf, "bark_broadleaf", textures)),
            ("Log", logs(Gltf())), ("Trailer", trailer(Gltf())),
            ("Fesk", figure(Gltf(), "Fesk")), ("Kivro", figure(Gltf(), "Kivro"))] + [("Rock%d" % k, rock(Gltf(), k)) for k in range(1, 5)]
+    out += [(name, make(Gltf())) for name, make in props.MODELS]
+    for name, img in textures.items():
+        T.write(TEX / (name + ".png"), img)
     for name, g in out:
         g.write(MODELS / (name + ".glb"))
         print("%s.glb: %d triangles" % (name, g.triangles))

@@ -107,8 +107,10 @@ class Gltf:
         self.triangles += len(f)
         return len(self.doc["meshes"]) - 1
 
-    def node(self, name, mesh=None, pos=None, parent=None, rot=None, scale=None):
+    def node(self, name, mesh=None, pos=None, parent=None, rot=None, scale=None, extras=None):
         nd = {"name": name}
+        if extras:
+            nd["extras"] = extras
         if mesh is not None:
             nd["mesh"] = mesh
         if pos is not None and any(pos):
@@ -127,8 +129,13 @@ class Gltf:
             self.doc["nodes"][parent].setdefault("children", []).append(i)
         return i
 
-    def part(self, name, shape, material, parent=None, pos=None, tangents=False):
-        return self.node(name, self.mesh(name, shape, material, tangents), pos=pos, parent=parent)
+    def part(self, name, shape, material, parent=None, pos=None, tangents=False, extras=None):
+        return self.node(name, self.mesh(name, shape, material, tangents), pos=pos, parent=parent, extras=extras)
+
+    def lods(self, name, levels):
+        """Names the coarser levels of node `name` in its extras (docs/ENGINE.md): [(node or "", from m)]."""
+        nd = next(n for n in self.doc["nodes"] if n["name"] == name)
+        nd.setdefault("extras", {})["lods"] = [{"node": n, "from": d} for n, d in levels]
 
     def write(self, path):
         while len(self.bin) % 4:

@@ -3,10 +3,10 @@
 camera, the sun and what is shown), run as the game's first scene from a scratch copy of the data
 folder, so nothing in data/ changes.
 
-    python3 tools/gen-models/showroom.py [view ...]      (after building build/bin/truckgame)
+    python3 tools/gen-models/showroom.py [--out DIR] [view ...]   (after building build/bin/truckgame)
 
-Views: truck_front truck_side truck_behind trailer forest rocks crew head. PNGs go to docs/screenshots/
-as models_<view>.png (1280 x 720, under Xvfb).
+Views: truck_front truck_side truck_behind trailer forest rocks crew head tractor towtruck props yard
+far_trees. PNGs go to docs/screenshots/ (or DIR) as models_<view>.png (1280 x 720, under Xvfb).
 """
 import json
 import os
@@ -44,6 +44,11 @@ def model(name, path, pos, yaw=0, scale=1):
     return {"name": name, "position": list(pos), "rotation": [0, yaw, 0], "scale": [scale] * 3, "model": path}
 
 
+def part_obj(name, node, pos, yaw=0):
+    return {"name": name, "position": list(pos), "rotation": [0, yaw, 0],
+            "components": [{"type": "MeshFilter", "mesh": node}, {"type": "MeshRenderer", "materials": [node]}]}
+
+
 def views():
     forest = []
     kinds = ["models/Spruce", "models/Birch", "models/Broadleaf"]
@@ -68,6 +73,22 @@ def views():
                   "components": [{"type": "Animator", "height": 1.72, "figureModel": "models/Kivro"}]}],
         # The driver's eye in the cab: the head camera's place, looking ahead.
         "head": [camera((-0.5, 2.17, 2.2), (6, 0, 0)), truck()],
+        "tractor": [camera((5.5, 2.4, 6.5), (10, 220, 0)), model("Tractor", "models/Tractor", (0, 0, 0), yaw=-20)],
+        "towtruck": [camera((7.5, 3.0, -8.5), (10, -40, 0)), model("TowTruck", "models/TowTruck", (0, 0, 0), yaw=10)],
+        "props": [camera((0, 1.6, -4.5), (8, 0, 0)),
+                  model("Fence", "models/Fence", (-3.2, 0, 2.5), yaw=10), model("Fence2", "models/Fence", (0, 0, 3.2)),
+                  model("Culvert", "models/Culvert", (4.5, 0, 8), yaw=70),
+                  part_obj("Post", "models/Sign#Post", (-1.2, 0.9, 1.0)), part_obj("Board", "models/Sign#Board", (-1.2, 2.05, 1.0)),
+                  part_obj("Stump", "models/Chips#Stump", (1.2, 0, 0.5)), part_obj("Break", "models/Chips#StumpBreak", (1.2, 0, 0.5)),
+                  part_obj("Chip1", "models/Chips#Chip1", (0.6, 0.05, -0.2)), part_obj("Chip2", "models/Chips#Chip2", (0.8, 0.05, -0.6)),
+                  {"prefab": "prefabs/Crow", "name": "Crow", "position": [0.3, 0.0, -1.8], "rotation": [0, 200, 0],
+                   "scale": [2, 2, 2]},
+                  {"prefab": "prefabs/MenuSign", "name": "MenuSign", "position": [2.8, 0, 3.5], "rotation": [0, -15, 0]}],
+        "yard": [camera((0, 5, -26), (8, 0, 0)), model("Sawmill", "models/Sawmill", (-9, 0, 0), yaw=180),
+                 model("Depot", "models/Depot", (9, 0, 0), yaw=160), model("Tractor", "models/Tractor", (-4, 0, -7), yaw=120)],
+        "far_trees": [camera((0, 4, -60), (3, 0, 0))] + [
+            dict(model("Far%d" % i, ["models/Spruce", "models/Birch", "models/Broadleaf"][i % 3], ((i % 8) * 5 - 18, 0, 10 + (i // 8) * 30)))
+            for i in range(24)],
     }
 
 
@@ -82,6 +103,9 @@ def scene(name, objs):
 
 
 def main(names):
+    global OUT
+    if names[:1] == ["--out"]:
+        OUT, names = Path(names[1]), names[2:]
     all_views = views()
     OUT.mkdir(parents=True, exist_ok=True)
     for name in names or list(all_views):

@@ -231,3 +231,52 @@ def log_atlas(size=256):
     out[size * 3 // 4:, :q] = e
     out[size * 3 // 4:, q:] = b[: q, q:]
     return out
+
+
+def wood(size=128, seed=15):
+    """Weathered grey wood, grain along v (posts, rails, beams)."""
+    y, x = np.mgrid[0:size, 0:size] / size
+    n = tiling_noise(size, 6, seed)
+    grain = 0.5 + 0.5 * np.sin((x + n * 0.35) * 2 * np.pi * 9)
+    c = mix((0.62, 0.58, 0.52), (0.85, 0.82, 0.76), grain * 0.5 + n * 0.5)
+    cracks = np.clip((np.abs(np.sin((x + n * 0.2) * 2 * np.pi * 3)) - 0.97) * 30, 0, 1)
+    return rgba(mix(c, (0.25, 0.22, 0.2), cracks))
+
+
+def boards(size=256, seed=16):
+    """Vertical wall boards (four across a tile), white to be tinted by the material, with dark gaps."""
+    y, x = np.mgrid[0:size, 0:size] / size
+    n = tiling_noise(size, 8, seed)
+    board = (x * 4) % 1.0
+    grain = 0.5 + 0.5 * np.sin((x * 4 + n * 1.5) * 2 * np.pi * 5)
+    c = mix((0.78, 0.78, 0.78), (1.0, 1.0, 1.0), grain * 0.4 + n * 0.6)
+    c = mix(c, (0.7, 0.62, 0.55), np.clip((n - 0.7) * 5, 0, 1))  # paint worn to the wood
+    c[(board < 0.035) | (board > 0.985)] = (0.2, 0.2, 0.2)
+    return rgba(c)
+
+
+def corrugated(size=128, seed=17):
+    """Corrugated sheet: ridges across u, streaks of rust down v."""
+    y, x = np.mgrid[0:size, 0:size] / size
+    ridge = 0.5 + 0.5 * np.cos(x * 2 * np.pi * 8)
+    n = tiling_noise(size, 4, seed)
+    streak = tiling_noise(size, 16, seed + 1, 2)
+    c = mix((0.7, 0.7, 0.72), (1.0, 1.0, 1.0), ridge)
+    rust = np.clip((n * 0.7 + streak * 0.3 - 0.62) * 6, 0, 1)
+    return rgba(mix(c, (0.55, 0.3, 0.15), rust))
+
+
+def concrete(size=128, seed=18):
+    n = tiling_noise(size, 8, seed)
+    fine = tiling_noise(size, 32, seed + 1, 2)
+    v = 0.75 + 0.15 * n + 0.1 * fine
+    return rgba(np.stack([v, v, v * 0.97], axis=2))
+
+
+def feathers(size=64, seed=19):
+    """Overlapping feather scales with a blue-black sheen, near white to keep the crow's black factor."""
+    y, x = np.mgrid[0:size, 0:size] / size
+    scale = np.abs(np.sin(x * 2 * np.pi * 4 + np.floor(y * 8) * 1.3)) * ((y * 8) % 1.0)
+    n = tiling_noise(size, 8, seed)
+    v = 0.7 + 0.3 * scale * (0.6 + 0.4 * n)
+    return rgba(np.stack([v * 0.95, v * 0.97, v], axis=2))

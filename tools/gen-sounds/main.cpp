@@ -327,6 +327,104 @@ int main(int argc, char** argv) {
     }
     put("roll_mud", RollLoop(2.f, [&](float, int i) { return 0.8f * g[size_t(i)] + 0.9f * slosh[size_t(i)]; }), 0.8f);
   }
+  for (int k = 1; k <= 2; ++k) {  // splashes: a slap on the water, then the spray falling back
+    const float len = k == 1 ? 1.1f : 0.8f;
+    Samples n = NoiseOf(len, 80 + uint32_t(k)), body = n, drops = NoiseOf(len, 90 + uint32_t(k));
+    LowPass(body, 0.18f);
+    uint32_t r = 4242u + uint32_t(k);
+    Samples patter(drops.size(), 0.f);
+    for (size_t i = size_t(0.08f * kRate); i < patter.size(); i += 90 + (r = r * 1664525u + 1013904223u) % 700) {
+      const float f0 = 700.f + float((r >> 9) % 1400);
+      for (size_t j = 0; j < 300 && i + j < patter.size(); ++j) {
+        const float t = float(j) / kRate;
+        patter[i + j] += 0.35f * std::sin(2 * kPi * f0 * (1.f + 2.f * t) * t) * std::exp(-t * 160.f);
+      }
+    }
+    put(k == 1 ? "splash1" : "splash2", Make(len, [&](float t, int i) {
+          const float slap = body[size_t(i)] * std::exp(-t * (k == 1 ? 9.f : 12.f)) * std::fmin(1.f, t * 200.f);
+          const float hiss = (n[size_t(i)] - body[size_t(i)]) * 0.5f * std::exp(-t * 4.f) * std::fmin(1.f, t * 40.f);
+          return 1.2f * slap + hiss + patter[size_t(i)] * std::exp(-t * 2.5f);
+        }), 0.9f);
+  }
+  {  // winch under load: the motor's whine labouring at a slow beat, the gears grinding, the
+     // cable creaking; 2 s loop, every partial a whole number of cycles in it (0.5 Hz steps)
+    Samples grind = NoiseOf(2.f, 95);
+    LowPass(grind, 0.35f);
+    put("winch_load", Make(2.f, [&](float t, int i) {
+          const float strain = 0.8f + 0.2f * std::sin(2 * kPi * 1.5f * t);
+          const float whine = std::sin(2 * kPi * 180.f * t + 0.8f * std::sin(2 * kPi * 1.5f * t)) +
+                              0.45f * std::sin(2 * kPi * 540.f * t) + 0.2f * std::sin(2 * kPi * 900.f * t);
+          const float mesh = 0.5f + 0.5f * std::sin(2 * kPi * 24.f * t);
+          const float creak = std::pow(0.5f + 0.5f * std::sin(2 * kPi * 0.5f * t), 12.f);
+          return 0.45f * strain * whine + 0.35f * grind[size_t(i)] * mesh + 0.25f * std::sin(2 * kPi * 50.f * t) +
+                 0.5f * creak * std::sin(2 * kPi * 310.f * t) * (0.5f + grind[size_t(i)]);
+        }), 0.7f);
+  }
+  {  // rain on the cab roof: dense ticks of drops on steel over a soft hiss, 3 s loop
+    Samples hiss = NoiseOf(3.25f, 96), low = hiss;
+    LowPass(low, 0.08f);
+    Samples ticks(hiss.size(), 0.f);
+    uint32_t r = 99u;
+    for (size_t i = 0; i < ticks.size(); i += 20 + (r = r * 1664525u + 1013904223u) % 260) {
+      const float f0 = 1800.f + float((r >> 7) % 2600), amp = 0.25f + float((r >> 13) % 100) / 140.f;
+      for (size_t j = 0; j < 120 && i + j < ticks.size(); ++j)
+        ticks[i + j] += amp * std::sin(2 * kPi * f0 * float(j) / kRate) * std::exp(-float(j) / 18.f);
+    }
+    put("rain_cab", RollLoop(3.f, [&](float, int i) {
+          return 0.5f * ticks[size_t(i)] + 0.35f * (hiss[size_t(i)] - low[size_t(i)]) + 0.4f * low[size_t(i)];
+        }), 0.6f);
+  }
+  {  // forest birds by day: a few kinds of call scattered over an 8 s loop (each call ends inside it)
+    const float len = 8.f;
+    Samples out(size_t(len * kRate), 0.f);
+    uint32_t r = 2026u;
+    auto next = [&] { return float((r = r * 1664525u + 1013904223u) >> 8) / float(1u << 24); };
+    auto call = [&](float at, float f0, float f1, float dur, int notes, float gap, float amp) {
+      for (int k = 0; k < notes; ++k) {
+        const size_t start = size_t((at + float(k) * (dur + gap)) * kRate);
+        float ph = 0.f;
+        for (size_t j = 0; j < size_t(dur * kRate) && start + j < out.size(); ++j) {
+          const float u = float(j) / (dur * kRate);
+          ph += 2 * kPi * (f0 + (f1 - f0) * u) / kRate;
+          out[start + j] += amp * std::sin(ph + 0.6f * std::sin(ph * 0.02f)) * std::sin(kPi * u);
+        }
+      }
+    };
+    for (int c = 0; c < 14; ++c) {
+      const float at = next() * (len - 1.2f), kind = next(), amp = 0.25f + 0.5f * next();
+      if (kind < 0.4f) call(at, 3800.f + 900.f * next(), 2600.f, 0.07f, 3 + int(next() * 4), 0.05f, amp);   // trill
+      else if (kind < 0.7f) call(at, 2200.f, 3400.f + 600.f * next(), 0.22f, 2, 0.12f, amp);                // rising whistle
+      else if (kind < 0.9f) call(at, 5200.f, 4400.f, 0.04f, 6 + int(next() * 5), 0.025f, 0.6f * amp);      // chatter
+      else call(at, 900.f, 780.f, 0.3f, 2, 0.25f, 0.5f * amp);                                            // a wood pigeon's coo
+    }
+    Samples air = NoiseOf(len, 97);
+    LowPass(air, 0.03f);
+    for (size_t i = 0; i < out.size(); ++i) out[i] += 0.08f * air[i];
+    put("birds", out, 0.5f);
+  }
+  {  // the menu's music: a calm 8 s loop in A minor at 90 beats a minute, plucked chords over a
+     // soft bass; each note dies away inside its bar, so the loop closes without a click
+    const float bar = 8.f / 3.f;  // three bars of four beats
+    const float beat = bar / 4.f;
+    const float chords[3][4] = {{220.f, 261.63f, 329.63f, 110.f}, {174.61f, 220.f, 261.63f, 87.31f},
+                                {196.f, 246.94f, 293.66f, 98.f}};
+    const int arp[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+    put("menu_music", Make(8.f, [&](float t, int) {
+          const int b = std::min(2, int(t / bar));
+          const float tb = t - float(b) * bar;
+          float v = 0.f;
+          const float bassEnv = std::exp(-tb * 1.2f) * std::fmin(1.f, tb * 40.f) * std::fmin(1.f, (bar - tb) * 8.f);
+          v += 0.5f * bassEnv * (std::sin(2 * kPi * chords[b][3] * t) + 0.3f * std::sin(4 * kPi * chords[b][3] * t));
+          for (int k = 0; k < 8; ++k) {  // an eighth-note arpeggio
+            const float at = float(k) * beat / 2.f, dt = tb - at;
+            if (dt < 0.f) continue;
+            const float f = chords[b][arp[k]] * (k >= 4 ? 2.f : 1.f);
+            const float env = std::exp(-dt * 5.f) * std::fmin(1.f, dt * 300.f) * std::fmin(1.f, (bar - tb) * 8.f);
+            v += 0.28f * env * (std::sin(2 * kPi * f * dt) + 0.35f * std::sin(4 * kPi * f * dt) + 0.12f * std::sin(6 * kPi * f * dt));
+          }
+          return v;
+        }), 0.6f);
+  }
   std::printf("gen-sounds: %d sounds in %s\n", written, dir.string().c_str());
   return failed ? 1 : 0;
 }

@@ -119,9 +119,28 @@ uniform sampler2D uLayer2;
 uniform sampler2D uLayer3;
 uniform vec2 uTiling[4];
 uniform int uLayerCount;
-uniform sampler2D uRockTex;  // steep slopes, projected from the side they face
+uniform sampler2D uRockTex;  // steep slopes and sunken ground, projected from the side they face
+uniform sampler2D uLayerNormal0;  // tangent space: x along world x, y along world z
+uniform sampler2D uLayerNormal1;
+uniform sampler2D uLayerNormal2;
+uniform sampler2D uLayerNormal3;
+uniform sampler2D uRockNormal;
+uniform int uMudLayer;  // the layer that is mud (wet: dark and glossy), -1 for none
 
 float Brightness(vec4 c) { return dot(c.rgb, vec3(0.3, 0.55, 0.15)); }
+// A texel's height for the blend: the texture's alpha where it carries one (the generated ground
+// sets), its brightness otherwise (a plain picture: bright gravel stands proud of dark soil).
+float SurfaceHeight(vec4 c) { return c.a < 0.995 ? c.a : Brightness(c); }
+vec3 Unpack(vec4 t) { return t.xyz * 2.0 - 1.0; }
+// A tangent-space normal on the world axes t and b (the texture's u and v), bent round the surface.
+// (An axis along the normal has no part in the surface: it falls to zero, not to NaN.)
+vec3 OnSurface(vec3 tn, vec3 t, vec3 b, vec3 n) {
+  t -= n * dot(n, t);
+  b -= n * dot(n, b);
+  t *= inversesqrt(max(dot(t, t), 1e-8));
+  b *= inversesqrt(max(dot(b, b), 1e-8));
+  return t * tn.x + b * tn.y + n * tn.z;
+}
 #endif
 #endif
 
@@ -136,36 +155,56 @@ float Bayer4(vec2 frag) {
 void main() {
   vec4 base;
 #if defined(LIT) && defined(KIND_TERRAIN)
-  vec4 w = texture(uControl, vUV);
-  vec2 p = vWorldPos.xz;
-  vec4 t0 = texture(uLayer0, p / uTiling[0]);
-  vec4 t1 = uLayerCount > 1 ? texture(uLayer1, p / uTiling[1]) : t0;
-  vec4 t2 = uLayerCount > 2 ? texture(uLayer2, p / uTiling[2]) : t0;
-  vec4 t3 = uLayerCount > 3 ? texture(uLayer3, p / uTiling[3]) : t0;
-  vec4 present = vec4(1.0, uLayerCount > 1 ? 1.0 : 0.0, uLayerCount > 2 ? 1.0 : 0.0, uLayerCount > 3 ? 1.0 : 0.0);
-  w *= present;
-  // Height-aware transitions: a layer's bright texels stand proud, so where two layers meet the
-  // gravel shows through the grass's gaps instead of the two fading evenly into a smear.
-  vec4 h = w + 0.5 * vec4(Brightness(t0), Brightness(t1), Brightness(t2), Brightness(t3));
-  h *= step(0.001, w);
-  float top = max(max(h.x, h.y), max(h.z, h.w)) - 0.18;
-  vec4 b = max(h - top, 0.0);
-  float sum = dot(b, vec4(1.0));
-  base = sum > 1e-4 ? (t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w) / sum : t0;
-  // Macro variation over tens of metres, so the tiling does not show from the driver's seat.
-  float macro = Noise(p / 23.0) * 0.6 + Noise(p / 7.0) * 0.4;
-  base.rgb *= 0.82 + 0.36 * macro;
-  // Rock on the steep slopes and the ravine's walls, mapped from the three axes.
-  vec3 gn = normalize(vNormal);
-  float rockW = 1.0 - smoothstep(0.62, 0.8, gn.y);
-  if (rockW > 0.0) {
-    vec3 an = abs(gn);
-    an /= an.x + an.y + an.z;
-    vec4 rock = texture(uRockTex, vWorldPos.zy / 5.0) * an.x + texture(uRockTex, vWorldPos.xz / 5.0) * an.y +
-                texture(uRockTex, vWorldPos.xy / 5.0) * an.z;
-    base = mix(base, rock, rockW);
+  vec3 terrainN;
+  float terrainMud = 0.0;  // share of the mud layer here (0..1)
+  {
+    vec4 w = texture(uControl, vUV);
+    vec2 p = vWorldPos.xz;
+    vec2 uv0 = p / uTiling[0], uv1 = p / uTiling[1], uv2 = p / uTiling[2], uv3 = p / uTiling[3];
+    vec4 t0 = texture(uLayer0, uv0);
+    vec4 t1 = uLayerCount > 1 ? texture(uLayer1, uv1) : t0;
+    vec4 t2 = uLayerCount > 2 ? texture(uLayer2, uv2) : t0;
+    vec4 t3 = uLayerCount > 3 ? texture(uLayer3, uv3) : t0;
+    vec4 present = vec4(1.0, uLayerCount > 1 ? 1.0 : 0.0, uLayerCount > 2 ? 1.0 : 0.0, uLayerCount > 3 ? 1.0 : 0.0);
+    w *= present;
+    // Height-aware transitions: where two layers meet, the higher texels win (gravel shows
+    // through the grass's gaps, ridges of mud over the track) instead of both fading into a smear.
+    vec4 h = w + 0.5 * vec4(SurfaceHeight(t0), SurfaceHeight(t1), SurfaceHeight(t2), SurfaceHeight(t3));
+    h *= step(0.001, w);
+    float top = max(max(h.x, h.y), max(h.z, h.w)) - 0.18;
+    vec4 b = max(h - top, 0.0);
+    float sum = dot(b, vec4(1.0));
+    b = sum > 1e-4 ? b / sum : vec4(1.0, 0.0, 0.0, 0.0);
+    base = t0 * b.x + t1 * b.y + t2 * b.z + t3 * b.w;
+    vec4 mudPick = vec4(uMudLayer == 0 ? 1.0 : 0.0, uMudLayer == 1 ? 1.0 : 0.0, uMudLayer == 2 ? 1.0 : 0.0,
+                        uMudLayer == 3 ? 1.0 : 0.0);
+    terrainMud = dot(b, mudPick);
+    vec3 tn = Unpack(texture(uLayerNormal0, uv0)) * b.x;
+    if (b.y > 0.0) tn += Unpack(texture(uLayerNormal1, uv1)) * b.y;
+    if (b.z > 0.0) tn += Unpack(texture(uLayerNormal2, uv2)) * b.z;
+    if (b.w > 0.0) tn += Unpack(texture(uLayerNormal3, uv3)) * b.w;
+    vec3 gn = normalize(vNormal);
+    terrainN = OnSurface(tn, vec3(1.0, 0.0, 0.0), vec3(0.0, 0.0, 1.0), gn);
+    // Macro variation over tens of metres, so the tiling does not show from the driver's seat.
+    float macro = Noise(p / 23.0) * 0.6 + Noise(p / 7.0) * 0.4;
+    base.rgb *= 0.82 + 0.36 * macro;
+    // Rock on steep slopes and in sunken ground (the renderer puts the ravines' floors in the
+    // vertex alpha), mapped from the three axes.
+    float rockW = max(1.0 - smoothstep(0.62, 0.8, gn.y), 1.0 - vColor.a);
+    if (rockW > 0.0) {
+      vec3 an = abs(gn);
+      an /= an.x + an.y + an.z;
+      vec2 ux = vWorldPos.zy / 5.0, uy = vWorldPos.xz / 5.0, uz = vWorldPos.xy / 5.0;
+      vec4 rock = texture(uRockTex, ux) * an.x + texture(uRockTex, uy) * an.y + texture(uRockTex, uz) * an.z;
+      vec3 rn = OnSurface(Unpack(texture(uRockNormal, ux)), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 0.0), gn) * an.x +
+                OnSurface(Unpack(texture(uRockNormal, uy)), vec3(1.0, 0.0, 0.0), vec3(0.0, 0.0, 1.0), gn) * an.y +
+                OnSurface(Unpack(texture(uRockNormal, uz)), vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), gn) * an.z;
+      base = mix(base, rock, rockW);
+      terrainN = mix(terrainN, rn, rockW);
+    }
+    base.a = 1.0;
+    base *= uColor;
   }
-  base *= uColor;
 #elif defined(KIND_BLEND2)
   base = mix(texture(uMainTex, vUV), texture(uBlendTex, vUV), clamp(uBlend, 0.0, 1.0)) * uColor;
 #elif defined(KIND_UNLIT_COLOR)
@@ -173,7 +212,9 @@ void main() {
 #else
   base = texture(uMainTex, vUV) * uColor;
 #endif
+#if !defined(KIND_TERRAIN)
   base *= vColor;
+#endif
 #if defined(CUTOUT)
   if (uCutoff > 0.0 && base.a < uCutoff) discard;
   if (uFadeDither == 1 && uColor.a * vColor.a < Bayer4(gl_FragCoord.xy)) discard;
@@ -184,6 +225,16 @@ void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 geomN = n;
+#if defined(KIND_TERRAIN)
+  n = terrainN * inversesqrt(max(dot(terrainN, terrainN), 1e-8));
+  if (!gl_FrontFacing) n = -n;
+  float metallic = uMetallic;
+  float roughness = uRoughness;
+  float occlusion = 1.0;
+  // Mud is wet whatever the weather: darker and glossy where the mud layer lies.
+  albedo *= mix(1.0, 0.75, terrainMud);
+  roughness = mix(roughness, 0.3, terrainMud);
+#else
   if (uHasBumpMap == 1) {
     vec3 t = texture(uBumpMap, vUV).xyz * 2.0 - 1.0;
     t.xy *= uBumpScale;
@@ -193,6 +244,7 @@ void main() {
   float metallic = clamp(uMetallic * mr.b, 0.0, 1.0);
   float roughness = clamp(uRoughness * mr.g, 0.04, 1.0);
   float occlusion = texture(uOcclusionMap, vUV).r;
+#endif
 #if defined(KIND_SNOW)
   // 0 = bare, 20 = covered: upward faces take snow first, steep faces last.
   float cover = clamp(uSnowAmount / 20.0, 0.0, 1.0);
@@ -244,7 +296,9 @@ void main() {
   color += diffuseColor * Hemisphere(n.y) * occlusion;
   vec3 r = reflect(-v, n);
   color += EnvironmentBrdf(f0, roughness, nv) * Hemisphere(r.y) * occlusion * (uSpecular == 1 ? 1.0 : 0.5);
+#if !defined(KIND_TERRAIN)
   color += SrgbToLinear(texture(uEmissionMap, vUV).rgb) * uEmissionColor;
+#endif
   float alpha = base.a;
 #if defined(KIND_WATER)
   // The sky mirrored at grazing angles, the water's own colour looking down into it.

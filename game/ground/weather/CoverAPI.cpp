@@ -2,9 +2,24 @@
 
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
 using namespace eng;
+
+namespace {
+int g_liveCovers = 0;
+}  // namespace
+
+void CoverAPI::OnEnable() {
+  ++g_liveCovers;
+  RenderSettings::snow = 1.f;
+}
+
+void CoverAPI::OnDisable() {
+  if (g_liveCovers > 0) --g_liveCovers;
+  if (g_liveCovers == 0) RenderSettings::snow = 0.f;
+}
 
 void CoverAPI::Start() {
   if (autoStart) startCover = true;

@@ -15,6 +15,9 @@ class CoverAPI : public eng::Component {
   // The snow amount the shader reads at full cover.
   static constexpr float kFullCover = 20.f;
 
+  // While any cover is live the renderer greys the sky as for snowfall.
+  void OnEnable() override;
+  void OnDisable() override;
   void Start() override;
   void Update() override;
   // The renderer material's "_SnowAmount".

@@ -3,12 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
 #include "engine/core/Time.h"
 #include "engine/res/Resources.h"
 #include "engine/res/SceneFile.h"
@@ -405,11 +408,39 @@ TEST_F(CoreTest, EventBindingsCallOperationsWithConstantOrControlValue) {
   e.bindings.push_back({Ref<GameObject>(w->gameObject()), "Worker", "HitWith", true, Value(3)});
   e.bindings.push_back({Ref<GameObject>(w->gameObject()), "", "Say", false, {}});
   int listened = 0;
-  e.AddListener([&](const Value& v) { listened = v.AsInt(); });
+  e.listeners.Subscribe([&](const Value& v) { listened = v.AsInt(); });
   e.Invoke(Value(9));
   EXPECT_EQ(w->lastArg, 3);
   EXPECT_EQ(w->lastText, "9");
   EXPECT_EQ(listened, 9);
+}
+
+// Handlers that change the list while it fires: the fire in progress calls the list as it was, the
+// next one the list as it is now. A signal owned by something a handler destroys still finishes.
+TEST(SignalTest, HandlersChangingTheListWhileItFires) {
+  Signal<int> s;
+  std::string log;
+  int second = 0;
+  s.Subscribe([&](int v) {
+    log += "a" + std::to_string(v);
+    s.Unsubscribe(second);
+    s.Subscribe([&](int w) { log += "c" + std::to_string(w); });
+  });
+  second = s.Subscribe([&](int v) { log += "b" + std::to_string(v); });
+  s(1);
+  EXPECT_EQ(log, "a1b1");
+  log.clear();
+  s(2);
+  EXPECT_EQ(log, "a2c2");  // b is gone; the c this fire adds waits for the next
+  EXPECT_EQ(s.size(), 3u);
+
+  auto owned = std::make_unique<Signal<>>();
+  int calls = 0;
+  owned->Subscribe([&] { owned.reset(); });
+  owned->Subscribe([&] { ++calls; });
+  (*owned)();
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(CoreTest, SynchronousAndAsynchronousLoadsThroughTheBuildTable) {

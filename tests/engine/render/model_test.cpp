@@ -173,4 +173,95 @@ TEST_F(ModelTest, SceneObjectPlacesTheWholeModel) {
   EXPECT_NE(errors[0].find("models/none"), std::string::npos) << errors[0];
 }
 
+// Levels of detail from a node's extras (docs/ENGINE.md): the list as read, the placed model
+// leaving the coarser levels out, and lists that cannot be followed refused with the reason.
+TEST_F(ModelTest, LevelsOfDetailFromTheNodeExtras) {
+  const std::string quad = Read(dir / "models/quad.gltf");
+  auto withRootExtras = [&](const std::string& extras) {
+    std::string text = quad;
+    const std::string at = "\"name\": \"Root\",";
+    text.replace(text.find(at), at.size(), at + " \"extras\": " + extras + ",");
+    return text;
+  };
+  std::string error;
+  auto m = res::ReadModel(withRootExtras(R"({"lods": [{"node": "Quad", "from": 30}, {"node": "", "from": 70}]})"),
+                          "models/lod.gltf", error);
+  ASSERT_NE(m, nullptr) << error;
+  ASSERT_EQ(m->nodes[0].lods.size(), 2u);
+  EXPECT_EQ(m->nodes[0].lods[0].node, 1);
+  EXPECT_FLOAT_EQ(m->nodes[0].lods[0].from, 30.f);
+  EXPECT_EQ(m->nodes[0].lods[1].node, -1);
+  EXPECT_EQ(m->nodes[1].lodOf, 0);
+  EXPECT_EQ(m->nodes[0].lodOf, -1);
+
+  fs::path file = dir / "models/lod.gltf";
+  std::ofstream(file) << withRootExtras(R"({"lods": [{"node": "Quad", "from": 30}]})");
+  std::vector<std::string> errors;
+  auto scene = res::BuildSceneFromText(R"({"name": "T", "objects": [{"name": "Thing", "model": "models/lod"}]})",
+                                       "t.json", errors);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_NE(scene->roots()[0]->transform()->Find("Root"), nullptr);
+  EXPECT_EQ(scene->roots()[0]->transform()->Find("Root/Quad"), nullptr);
+
+  struct Case {
+    const char* extras;
+    const char* reason;
+  } bad[] = {
+      {R"({"lods": {"node": "Quad"}})", "extras.lods is not a list"},
+      {R"({"lods": [{"node": "Nope", "from": 30}]})", "no node named 'Nope'"},
+      {R"({"lods": [{"node": "Quad"}]})", "needs a node name and a distance"},
+      {R"({"lods": [{"node": "Quad", "from": 30}, {"node": "", "from": 20}]})", "is not past the one before"},
+      {R"({"lods": [{"node": "Quad", "from": -1}]})", "is not past the one before"},
+      {R"({"lods": [{"node": "Root", "from": 5}]})", "the node itself"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.extras);
+    error.clear();
+    EXPECT_EQ(res::ReadModel(withRootExtras(c.extras), "models/lod.gltf", error), nullptr);
+    EXPECT_NE(error.find("node 0: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// The game's own trees (tools/gen-models): each level of detail is coarser than the one before,
+// the impostor is a handful of cards, and past it the trunk draws nothing.
+TEST(ModelData, TreesGetCoarserWithDistance) {
+  Resources::SetDataDir("data");
+  res::ClearModelCache();
+  auto triangles = [](const res::ModelFile& m, int node) {
+    size_t n = 0;
+    if (node >= 0 && m.nodes[static_cast<size_t>(node)].mesh >= 0)
+      for (const auto& p : m.meshes[static_cast<size_t>(m.nodes[static_cast<size_t>(node)].mesh)].primitives)
+        n += p.indices.size() / 3;
+    return n;
+  };
+  for (const char* kind : {"models/Spruce", "models/Birch", "models/Broadleaf"}) {
+    SCOPED_TRACE(kind);
+    std::string error;
+    auto m = res::LoadModel(kind, error);
+    ASSERT_NE(m, nullptr) << error;
+    const res::ModelNode& crown = m->nodes[static_cast<size_t>(m->FindNode("Crown"))];
+    const res::ModelNode& trunk = m->nodes[static_cast<size_t>(m->FindNode("Trunk"))];
+    ASSERT_EQ(crown.lods.size(), 2u);
+    ASSERT_EQ(trunk.lods.size(), 2u);
+    size_t last = triangles(*m, m->FindNode("Crown"));
+    for (const auto& lod : crown.lods) {
+      ASSERT_GE(lod.node, 0);
+      EXPECT_LT(triangles(*m, lod.node), last) << m->nodes[static_cast<size_t>(lod.node)].name;
+      last = triangles(*m, lod.node);
+    }
+    EXPECT_LE(last, 16u);  // the impostor
+    EXPECT_EQ(m->nodes[static_cast<size_t>(crown.lods[1].node)].name, "Crown_Impostor");
+    EXPECT_LT(triangles(*m, trunk.lods[0].node), triangles(*m, m->FindNode("Trunk")));
+    EXPECT_EQ(trunk.lods[1].node, -1);
+    EXPECT_FLOAT_EQ(trunk.lods[1].from, crown.lods[1].from);  // the picture takes over both at once
+    const auto& mat = m->materials[static_cast<size_t>(
+        m->meshes[static_cast<size_t>(m->nodes[static_cast<size_t>(crown.lods[1].node)].mesh)].primitives[0].material)];
+    EXPECT_EQ(mat.alphaMode, res::AlphaMode::Mask);
+    EXPECT_NE(mat.baseColorTexture.find("impostor_"), std::string::npos) << mat.baseColorTexture;
+  }
+  res::ClearModelCache();
+}
+
 }  // namespace

@@ -2,14 +2,20 @@
 // a reason without one; culling, materials, meshes and effects run headless as well.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Terrain.h"
 #include "engine/res/SceneFile.h"
+#include "engine/physics/Terrain.h"
+#include "engine/render/Grass.h"
 #include "engine/render/Render.h"
+#include "engine/render/Weather.h"
 
 using namespace eng;
 
@@ -112,10 +118,15 @@ TEST_F(RenderTest, TransparentBoxBlendsOverWhatIsBehind) {
   MakeCamera({0, 0, -5}, Color::black());
   MakeBox({0, 0, 2}, Unlit(Color::red()));
   auto glass = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
-  glass->SetColor(Color{0, 0, 1, 0.5f});
+  // The sprite shader lights what it draws, so the blend is checked against the same box drawn
+  // opaque: at half opacity the pixel is half that and half the red behind.
+  glass->SetColor(Color{0, 0, 1, 1});
   glass->SetMainTexture(Texture::Load("builtin:white"));
   MakeBox({0, 0, 0}, glass);
-  ExpectNear(Centre(), Color{0.5f, 0, 0.5f, 1}, "half blue over red");
+  const Color full = Centre();
+  ASSERT_GT(full.b, 0.2f);
+  glass->SetColor(Color{0, 0, 1, 0.5f});
+  ExpectNear(Centre(), Color{0.5f, 0, 0.5f * full.b, 1}, "half blue over red");
 }
 
 TEST_F(RenderTest, Blend2TexturesShowsEachTextureAtItsEnd) {
@@ -185,6 +196,90 @@ TEST_F(RenderTest, SunShadowsDarkenTheGroundFromQualityOneUp) {
   EXPECT_GT(inSun.g, 0.5f) << "a white face in the sun is bright: " << ToString(inSun);
 }
 
+// A low sun stretches a pole's shadow from the near cascade into the next ones: the far cascades
+// skip casters whose shadow cannot reach them, and must keep this one.
+TEST_F(RenderTest, ALongShadowReachesIntoTheFarCascades) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  Camera* cam = MakeCamera({3, 2, -3}, Color::black());  // off to the side, the pole not in the way
+  cam->transform()->SetEulerAngles({10, -8, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({20, 0, 0});
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({0, 0, 20}, white)->transform()->SetLocalScale({60, 0.2f, 60});
+  MakeBox({0, 3.1f, 2}, white)->transform()->SetLocalScale({0.4f, 6, 0.4f});
+  auto at = [&](Vec3 p) {
+    Vec3 s = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(s.x), kH - 1 - static_cast<int>(s.y));
+  };
+  // The shadow runs from the pole's foot to z = 2 + 6 / tan 20 deg, about 18.5.
+  for (float z : {6.f, 12.f, 16.f}) {
+    Color shadow = at({0, 0.1f, z}), sun = at({2.5f, 0.1f, z});
+    EXPECT_LT(shadow.g, sun.g * 0.8f) << "z " << z << ": " << ToString(shadow) << " against " << ToString(sun);
+  }
+}
+
+TEST(MeshLod, TheLastLevelReachedIsDrawn) {
+  auto near = std::make_shared<Mesh>(), mid = std::make_shared<Mesh>(), far = std::make_shared<Mesh>();
+  // Given out of order: the distances decide, not the list's order.
+  near->lods = {{far, 80.f}, {mid, 30.f}, {nullptr, 150.f}};
+  struct Case { float distance; const Mesh* want; } cases[] = {
+      {0.f, near.get()}, {29.9f, near.get()}, {30.f, mid.get()}, {79.f, mid.get()}, {80.f, far.get()}, {150.f, nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(near->ForDistance(c.distance), c.want) << c.distance << " m";
+  EXPECT_EQ(mid->ForDistance(500.f), mid.get()) << "a mesh without levels is always itself";
+}
+
+// Copies of one mesh with one material are one draw, each copy where it stands; a copy past its
+// mesh's last level (a null mesh) is not drawn at all.
+TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);  // no passes after the scene: the draws are the boxes'
+  Camera* cam = MakeCamera({0, 0, -10}, Color::blue());
+  auto red = Unlit(Color::red());
+  auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
+  std::vector<MeshRenderer*> boxes;
+  for (float x : {-5.f, 0.f, 5.f}) {
+    boxes.push_back(MakeBox({x, 0, 0}, red));
+    boxes.back()->GetComponent<MeshFilter>()->mesh = cube;
+  }
+  auto at = [&](Vec3 p) {
+    Vec3 sp = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  for (float x : {-5.f, 0.f, 5.f}) ExpectNear(at({x, 0, 0}), Color::red(), "each copy");
+  EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 1) << "three copies, one draw";
+  cube->lods = {{nullptr, 11.5f}};
+  cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
+  ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
+  ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
+// A white square 3 m wide tilted 30 degrees over black: FXAA leaves part-covered shades along its edges
+// from quality 2, and at quality 3 the glow of the white spills onto the black round it.
+TEST_F(RenderTest, AntiAliasingAndBloomFollowTheQuality) {
+  NEED_DISPLAY();
+  Camera* cam = MakeCamera({0, 0, -10}, Color::black());
+  Transform* box = MakeBox({0, 0, 0}, Unlit(Color::white()))->transform();
+  box->SetLocalScale({3, 3, 1});
+  box->SetEulerAngles({0, 0, 30});
+  const Vec3 beside = cam->WorldToScreenPoint({2.5f, 0, 0});  // black, a few pixels right of its corner
+  struct Case { int quality; bool smooth, glow; } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}};
+  for (const Case& c : cases) {
+    QualitySettings::SetQualityLevel(c.quality);
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    ASSERT_EQ(w, kW);
+    int between = 0;
+    for (size_t i = 0; i < px.size(); i += 4) between += px[i] > 40 && px[i] < 215;
+    if (c.smooth) EXPECT_GT(between, 20) << "quality " << c.quality << ": shades along the edges, " << between;
+    else EXPECT_LT(between, 10) << "quality " << c.quality << ": hard edges";
+    const int bx = static_cast<int>(beside.x), by = kH - 1 - static_cast<int>(beside.y);
+    const uint8_t near = px[(static_cast<size_t>(by) * w + bx) * 4];
+    if (c.glow) EXPECT_GT(near, 6) << "quality " << c.quality << ": the glow round the white, " << int(near);
+    else EXPECT_LT(near, 3) << "quality " << c.quality << ": black beside it, " << int(near);
+  }
+}
+
 TEST_F(RenderTest, CutOutDropsTexelsUnderTheCutoffAndFadeDithers) {
   NEED_DISPLAY();
   MakeCamera({0, 0, -5}, Color::blue());
@@ -227,6 +322,50 @@ TEST_F(RenderTest, OutdoorSceneShowsTheSkyAndItsHorizonIsTheFogColour) {
   RenderSettings::overcast = 1.f;
   Color grey = Centre();
   EXPECT_LT(grey.b - grey.r, (up.b - up.r) * 0.5f) << ToString(grey) << " against " << ToString(up);
+  // A snow stage greys it too, from its first frame (no fade from blue as a stage opens).
+  RenderSettings::overcast = 0.f;
+  RenderSettings::snow = 1.f;
+  RenderSystem::Get()->SceneLoaded(Engine::Get().activeScene());
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color{0.62f, 0.72f, 0.8f, 1};
+  Color snowy = Centre();
+  RenderSettings::snow = 0.f;
+  EXPECT_LT(snowy.b - snowy.r, (up.b - up.r) * 0.5f) << ToString(snowy) << " against " << ToString(up);
+}
+
+// A grass terrain 96 m square with a pit 24 m across and 30 m deep in its middle: its floor is
+// sunken ground and its walls are sheer, so both must show lit rock, neither grass nor a black hole
+// (a face square to one of the rock's projection axes once shaded as NaN, black).
+TEST_F(RenderTest, TerrainPitFloorAndSheerWallsShowLitRock) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(3);
+  GameObject* go = GameObject::Create("Terrain");
+  go->transform()->SetPosition({-48, 0, -48});
+  Terrain* t = go->AddComponent<Terrain>();
+  t->size = {96, 40, 96};
+  t->layers = {{"grass", "builtin:grass", 6}};
+  constexpr int n = 25;  // a post every 4 m
+  std::vector<float> h(n * n, 0.8f);
+  for (int z = 0; z < n; ++z)
+    for (int x = 0; x < n; ++x)
+      if (std::abs(x - 12) <= 3 && std::abs(z - 12) <= 3) h[static_cast<size_t>(z * n + x)] = 0.05f;
+  t->SetHeights(n, h);
+  t->SetAlphamaps(2, {1, 1, 1, 1});
+  auto grey = [](Color c) { return std::fabs(c.r - c.g) < 0.08f && std::fabs(c.g - c.b) < 0.1f; };
+  Camera* cam = MakeCamera({0, 60, 0}, Color{0.5f, 0.5f, 0.5f, 1});  // a neutral sky light
+  cam->transform()->SetEulerAngles({90, 0, 0});  // straight down onto the floor
+  Color floor = Centre();
+  EXPECT_TRUE(grey(floor)) << "rock, not grass: " << ToString(floor);
+  EXPECT_GT(floor.r, 0.08f) << "lit: " << ToString(floor);
+  cam->transform()->SetPosition({0, 8, 0});  // standing on the floor, facing one wall
+  cam->transform()->SetEulerAngles({0, 0, 0});
+  Color wall = Centre();
+  EXPECT_TRUE(grey(wall)) << "rock: " << ToString(wall);
+  EXPECT_GT(wall.r + wall.g + wall.b, 0.15f) << "lit, not black: " << ToString(wall);
+  cam->transform()->SetPosition({-40, 40, -40});  // the grass around the pit
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  Color grass = Centre();
+  EXPECT_GT(grass.g, grass.r + 0.05f) << "grass stays grass: " << ToString(grass);
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
@@ -343,6 +482,50 @@ TEST_F(RenderTest, DynamicMeshBoundsFollowReplacedVertices) {
   EXPECT_EQ(b.min(), (Vec3{10, 0, 5}));
   EXPECT_EQ(b.max(), (Vec3{14, 4, 5}));
   (void)cam;
+}
+
+// A renderer keeps its world box and matrix between frames; each kind of change below must show
+// at once, as a box worked out afresh from the transform and the mesh would.
+TEST_F(RenderTest, KeptBoundsFollowEveryChangeOnTheChain) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid");
+  mid->transform()->SetParent(root->transform(), false);
+  MeshRenderer* r = MakeBox({0, 0, 0}, Unlit(Color::white()));
+  GameObject* go = r->gameObject();
+  go->transform()->SetParent(mid->transform(), false);
+  auto fresh = [&] {
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    const Bounds& b = r->mesh()->bounds();
+    Vec3 e;
+    for (int i = 0; i < 3; ++i)
+      e[i] = std::fabs(w(i, 0)) * b.extents.x + std::fabs(w(i, 1)) * b.extents.y + std::fabs(w(i, 2)) * b.extents.z;
+    return Bounds{w.MultiplyPoint3x4(b.center), e};
+  };
+  auto other = std::make_shared<Mesh>();
+  other->SetVertices({{0, 0, 0}, {4, 0, 0}, {0, 0, 4}});
+  other->SetTriangles({0, 2, 1});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"own position", [&] { go->transform()->SetLocalPosition({1, 2, 3}); }},
+      {"grandparent moves", [&] { root->transform()->SetPosition({50, 0, -20}); }},
+      {"parent turns", [&] { mid->transform()->SetLocalEulerAngles({0, 40, 0}); }},
+      {"parent scales", [&] { mid->transform()->SetLocalScale({2, 1, 3}); }},
+      {"another parent", [&] { go->transform()->SetParent(root->transform(), false); }},
+      {"another mesh", [&] { go->GetComponent<MeshFilter>()->mesh = other; }},
+      {"mesh box set in place", [&] { other->SetBounds(Bounds{{1, 1, 1}, {3, 2, 1}}); }},
+      {"vertices replaced", [&] { other->SetVertices({{-8, 0, 0}, {0, 0, 0}, {0, 5, 0}}); }},
+  };
+  for (const Step& st : steps) {
+    (void)r->bounds();  // cached before the change
+    st.change();
+    const Bounds got = r->bounds(), want = fresh();
+    EXPECT_LT((got.center - want.center).magnitude() + (got.extents - want.extents).magnitude(), 1e-5f) << st.what;
+    const Mat4 w = go->transform()->localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(r->worldMatrix().m[i], w.m[i]) << st.what;
+  }
 }
 
 TEST_F(RenderTest, MaterialGivesOwnInstanceWhileSharedMaterialStaysShared) {
@@ -470,3 +653,148 @@ TEST_F(RenderTest, SkidmarksChainSectionsAndWrapTheRing) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, ParticlesGrowSlowDownAndFadeInAndOut) {
+  GameObject* go = GameObject::Create("Exhaust");
+  go->transform()->SetEulerAngles({-90, 0, 0});  // +Z up: puffs rise
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->emission.enabled = false;
+  ps->shape.angle = 0;
+  ps->shape.radius = 0;
+  ps->startSpeed = 4;
+  ps->startSize = 0.5f;
+  ps->startLifetime = 2;
+  ps->sizeOverLifetime = 4;
+  ps->drag = 1;
+  ps->Emit(1);
+  ASSERT_EQ(ps->particleCount(), 1);
+  for (int i = 0; i < 60; ++i) Engine::Get().Frame(1.f / 60);
+  const ParticleSystem::Particle& p = ps->particles()[0];
+  EXPECT_NEAR(p.velocity.y, 4 * std::exp(-1.f), 0.05f) << "drag takes away 1 - 1/e of the speed in a second";
+  EXPECT_NEAR(ps->SizeOf(p), 0.5f * 2.5f, 0.02f) << "halfway through its life, halfway to 4x its size";
+  EXPECT_GE(ps->bounds().extents.x, ps->SizeOf(p) * 0.5f) << "the bounds hold the grown sprite";
+  struct Case { float age, fade; } cases[] = {{0, 0}, {0.1f, 0.475f}, {0.2f, 0.9f}, {1, 0.5f}, {2, 0}};
+  for (const Case& c : cases) {
+    ParticleSystem::Particle q = p;
+    q.age = c.age;
+    EXPECT_NEAR(ParticleSystem::FadeOf(q), c.fade, 1e-3f) << "age " << c.age;
+  }
+}
+
+TEST_F(RenderTest, RainAndSnowDropsFollowQualityAndStrength) {
+  const PrecipitationLook& rain = weather::Rain();
+  EXPECT_EQ(weather::DropCount(rain, 0, 1), 0) << "the lowest quality draws no rain";
+  EXPECT_EQ(weather::DropCount(rain, 3, 0), 0);
+  EXPECT_EQ(weather::DropCount(rain, 3, 1), rain.maxDrops);
+  EXPECT_EQ(weather::DropCount(rain, 3, 7), rain.maxDrops) << "strength is clamped";
+  EXPECT_NEAR(weather::DropCount(rain, 3, 0.5f), rain.maxDrops / 2, 1);
+  EXPECT_LT(weather::DropCount(rain, 1, 1), weather::DropCount(rain, 2, 1));
+  EXPECT_LT(weather::DropCount(rain, 2, 1), weather::DropCount(rain, 3, 1));
+  EXPECT_GT(weather::Snow().maxDrops, 0);
+  EXPECT_EQ(weather::Snow().streak, 0.f) << "flakes are round, not streaks";
+  EXPECT_LT(-weather::Snow().fall.y, -rain.fall.y) << "snow sinks slower than rain falls";
+}
+
+namespace {
+// 40 x 40 m, flat at y = 1, dirt on the west half (x < 20) and grass on the east half.
+Terrain* HalfGrassTerrain() {
+  GameObject* go = GameObject::Create("Terrain");
+  auto* t = go->AddComponent<Terrain>();
+  t->size = {40, 10, 40};
+  t->heightmapResolution = 9;
+  t->recipe.base = 0.1f;
+  t->layers = {{"dirt", "builtin:dirt", 5}, {"grass", "builtin:grass", 6}};
+  t->Generate();
+  t->alphamapResolution = 8;
+  t->alphamaps.assign(8 * 8 * 2, 0.f);
+  for (int cz = 0; cz < 8; ++cz)
+    for (int cx = 0; cx < 8; ++cx) t->alphamaps[static_cast<size_t>((cz * 8 + cx) * 2 + (cx < 4 ? 0 : 1))] = 1.f;
+  t->MarkChanged();
+  return t;
+}
+Vec3 Root(const Mat4& m) {
+  const Vec4 c = m.GetColumn(3);
+  return {c.x, c.y, c.z};
+}
+}  // namespace
+
+TEST_F(RenderTest, GrassTuftsStandOnTheGrassLayerOnAFixedWorldGrid) {
+  Terrain* t = HalfGrassTerrain();
+  EXPECT_FALSE(GrassField::IsGrassLayer(*t, 0));
+  EXPECT_TRUE(GrassField::IsGrassLayer(*t, 1));
+  std::vector<Mat4> a, b;
+  GrassField::Place({t}, {20, 1, 20}, 8, a);
+  ASSERT_GT(a.size(), 100u);
+  for (const Mat4& m : a) {
+    const Vec3 p = Root(m);
+    EXPECT_GE(p.x, 20.f - GrassField::kCell) << "no tufts on the dirt";
+    EXPECT_NEAR(p.y, 1.f, 1e-3f) << "rooted on the ground";
+    EXPECT_LE(Vec3::Distance({p.x, 1, p.z}, {20, 1, 20}), 8.f + 1e-3f);
+  }
+  // Moved by a metre, the tufts in both circles are the very same ones: they do not crawl.
+  GrassField::Place({t}, {21, 1, 20}, 8, b);
+  int shared = 0;
+  for (const Mat4& m : a) {
+    const Vec3 p = Root(m);
+    if (Vec3::Distance(p, {21, 1, 20}) > 7.f) continue;
+    bool found = false;
+    for (const Mat4& n : b) found = found || Vec3::Distance(p, Root(n)) < 1e-4f;
+    EXPECT_TRUE(found) << "tuft at " << p.x << ", " << p.z;
+    ++shared;
+  }
+  EXPECT_GT(shared, 50);
+  GrassField::Place({t}, {20, 1, 20}, 0, b);
+  EXPECT_TRUE(b.empty()) << "no reach, no grass";
+  EXPECT_EQ(GrassField::Reach(0), 0.f) << "quality 0 draws no grass";
+  EXPECT_GT(GrassField::Reach(3), GrassField::Reach(1));
+}
+
+TEST_F(RenderTest, RainGrassAndSoftParticlesCostADrawEachAndNoneAtQualityZero) {
+  NEED_DISPLAY();
+  HalfGrassTerrain();
+  Camera* cam = MakeCamera({25, 2.5f, 10});
+  cam->transform()->SetEulerAngles({15, 0, 0});
+  auto* smoke = GameObject::Create("Smoke")->AddComponent<ParticleSystem>();
+  smoke->transform()->SetPosition({25, 2, 16});
+  smoke->Emit(5);
+  auto draws = [&](int quality, float rain) {
+    QualitySettings::SetQualityLevel(quality);
+    RenderSettings::rain = rain;
+    Engine::Get().Frame(3.f);
+    // The scene's own draws: not the shadow maps, nor the glow and anti-aliasing passes the top
+    // quality adds after the scene.
+    const auto& s = RenderSystem::Get()->stats();
+    return s.drawCalls - s.shadowDrawCalls - s.postDrawCalls;
+  };
+  // Rain is eased in and out over seconds: a few long frames see it there and gone.
+  for (int i = 0; i < 6; ++i) draws(3, 1);
+  const int wet = draws(3, 1);
+  for (int i = 0; i < 6; ++i) draws(3, 0);
+  const int dry = draws(3, 0);
+  EXPECT_EQ(wet, dry + 1) << "the rain is one draw";
+  const int flat = draws(0, 0);
+  EXPECT_EQ(dry, flat + 1) << "the grass is one instanced draw, and none at quality 0";
+}
+
+TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {
+  NEED_DISPLAY();
+  MakeCamera({0, 0, -5}, Color::black());
+  MakeBox({0, 0, 0.6f}, Unlit(Color::red()))->transform()->SetLocalScale({6, 6, 0.2f});  // face at z 0.5
+  auto* ps = GameObject::Create("Puff")->AddComponent<ParticleSystem>();
+  ps->emission.enabled = false;
+  ps->startSpeed = 0;
+  ps->shape.radius = 0;
+  ps->startSize = 3;
+  ps->startLifetime = 40;
+  ps->startColor = Color::white();
+  ps->Emit(1);  // at z 0: 0.5 m in front of the wall
+  for (int i = 0; i < 20; ++i) Engine::Get().Frame(1.f / 3);  // past its fade-in
+  auto redness = [](Color c) { return c.r - (c.g + c.b) * 0.5f; };
+  QualitySettings::SetQualityLevel(1);
+  const Color hard = Centre();
+  QualitySettings::SetQualityLevel(2);
+  const Color soft = Centre();
+  EXPECT_LT(redness(hard), 0.6f) << "the puff covers the wall: " << ToString(hard);
+  EXPECT_GT(redness(soft), redness(hard) + 0.1f) << "0.5 m from the wall the puff is thinner: " << ToString(soft)
+                                                   << " against " << ToString(hard);
+}

@@ -71,7 +71,7 @@ class UITest : public ::testing::Test {
     GameObject* go = MakeRect(parent, name, pos, {160, 40});
     go->AddComponent<Image>();
     auto* b = go->AddComponent<Button>();
-    b->onClick.AddListener([counter](const Value&) { ++*counter; });
+    b->onClick.listeners.Subscribe([counter](const Value&) { ++*counter; });
     return b;
   }
   static Vec2 Centre(GameObject* go) {
@@ -340,7 +340,7 @@ static void BuildSlider(GameObject* canvas, SliderRig& rig) {
   s->maxValue = 3;
   s->wholeNumbers = true;
   s->fillRect = frt;
-  s->onValueChanged.AddListener([&rig](const Value& v) { rig.seen.push_back(v.AsFloat()); });
+  s->onValueChanged.listeners.Subscribe([&rig](const Value& v) { rig.seen.push_back(v.AsFloat()); });
   rig.slider = s;
   rig.go = go;
 }
@@ -380,7 +380,7 @@ TEST_F(UITest, TogglesAndDropDownsFireOnChangeThroughTheirNormalPaths) {
   auto* toggle = tgo->AddComponent<Toggle>();
   toggle->SetIsOnWithoutNotify(false);
   std::vector<bool> flips;
-  toggle->onValueChanged.AddListener([&](const Value& v) { flips.push_back(v.AsBool()); });
+  toggle->onValueChanged.listeners.Subscribe([&](const Value& v) { flips.push_back(v.AsBool()); });
 
   GameObject* dgo = MakeRect(canvas, "Quality", {0, 0}, {200, 30});
   dgo->AddComponent<Image>();
@@ -391,7 +391,7 @@ TEST_F(UITest, TogglesAndDropDownsFireOnChangeThroughTheirNormalPaths) {
   drop->captionText = capText;
   drop->AddOptions({"Low", "Medium", "High", "Ultra"});
   std::vector<int> picks;
-  drop->onValueChanged.AddListener([&](const Value& v) { picks.push_back(v.AsInt()); });
+  drop->onValueChanged.listeners.Subscribe([&](const Value& v) { picks.push_back(v.AsInt()); });
   Engine::Get().Frame(1.f / 60);
 
   EXPECT_TRUE(ui::Slide(tgo, 1.f));
@@ -433,15 +433,15 @@ TEST_F(UITest, EventTriggerListenersGetDownDragAndEndOfDragInScreenPixels) {
   auto* trig = wheel->AddComponent<EventTrigger>();
   std::vector<std::string> log;
   Vec2 last;
-  trig->AddListener(EventTriggerType::PointerDown, [&](const PointerEventData& e) {
+  trig->listeners(EventTriggerType::PointerDown).Subscribe([&](const PointerEventData& e) {
     log.push_back("down");
     last = e.position;
   });
-  trig->AddListener(EventTriggerType::Drag, [&](const PointerEventData& e) {
+  trig->listeners(EventTriggerType::Drag).Subscribe([&](const PointerEventData& e) {
     log.push_back("drag");
     last = e.position;
   });
-  trig->AddListener(EventTriggerType::EndDrag, [&](const PointerEventData&) { log.push_back("end"); });
+  trig->listeners(EventTriggerType::EndDrag).Subscribe([&](const PointerEventData&) { log.push_back("end"); });
   Engine::Get().Frame(1.f / 60);
   Vec2 c = Centre(wheel);
   EXPECT_EQ(c, (Vec2{240, 160}));

@@ -19,9 +19,9 @@
 #include "game/extras/RateScript.h"
 #include "game/extras/Scaler.h"
 #include "game/extras/SoundPlayer.h"
-#include "game/extras/UIFan.h"
+#include "game/vehicle/UIFan.h"
 #include "game/vehicle/TRK_CarControllerV3.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 using namespace eng;
 using extrastest::ExtrasTest;

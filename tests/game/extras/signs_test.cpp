@@ -1,6 +1,7 @@
 // Signs with moving markers: a sign wakes when its foot is about to be drawn, releases a marker
 // every 2 s while seen, and each marker glides along the route in 5 s, facing its way, removed at
 // 97 % of the way.
+#include <algorithm>
 #include <cmath>
 
 #include "ExtrasFixture.h"
@@ -151,6 +152,29 @@ TEST_F(Signs, PausedMarkersAndCountdownStandStill) {
   Time::timeScale = 1.f;
   Seconds(1.2f);
   EXPECT_EQ(Markers().size(), 2u) << "the countdown goes on where it stood";
+}
+
+// Markers that reached the end are sent again: each starts at the route's beginning, follows the
+// sign that sent it, and the stream keeps its count (every two seconds, 5 s on the route).
+TEST_F(Signs, MarkersSentAgainStartAtTheBeginningOfTheRoute) {
+  Look(true);
+  Frames(2);
+  Seconds(11.f);  // six markers sent, the last two out now; the first three went and came back
+  Look(false);
+  auto m = Markers();
+  ASSERT_EQ(m.size(), 2u);
+  std::vector<float> percents;
+  for (TabelaObj* o : m) {
+    EXPECT_EQ(o->myt.get(), sign);
+    EXPECT_EQ(o->gameObject()->name, "Marker(Clone)");
+    EXPECT_LT((o->transform()->position() - game::PathPoint(sign->Path, o->percent)).magnitude(), 1e-3f);
+    percents.push_back(o->percent);
+  }
+  std::sort(percents.begin(), percents.end());
+  // Sent about 1 s and 3 s ago (a countdown's frame apart from two seconds): a fifth and three
+  // fifths of the way.
+  EXPECT_NEAR(percents[0], 0.2f, 0.05f);
+  EXPECT_NEAR(percents[1] - percents[0], 0.4f, 0.02f);
 }
 
 TEST_F(Signs, FootFindsTheSignOnItsParent) {

@@ -12,6 +12,9 @@
 #include "game/flow/GameEngine.h"
 #include "game/flow/LevelButton.h"
 #include "game/flow/MainMenu.h"
+#include "game/options/ControlsPage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace PlayerPrefs = eng::PlayerPrefs;
 
@@ -268,10 +271,11 @@ TEST_F(MenuTest, ResumeReloadsTheLastLevelAndStage) {
   EXPECT_TRUE(eng::GameObject::Find("Canvas/S1"));
 }
 
-}  // namespace
-}  // namespace flowtest
 
 // ---- the game's own menu scene ------------------------------------------------------------------
+
+}  // namespace
+}  // namespace flowtest
 
 namespace flowtest {
 namespace {
@@ -386,6 +390,111 @@ TEST_F(MenuSceneTest, StartUpCardsLeaveTheButtonsAndTheStageSelectionFree) {
     EXPECT_TRUE(eng::ui::Tap(At(Page(0) + "/1/0")));
     EXPECT_EQ(PlayerPrefs::GetInt("LoadLevel"), 2);
     Frames(1);
+  }
+}
+
+
+// ---- the options' labels and the safe area, at the screens players have -------------------------
+namespace screens {
+
+struct ScreenRect {
+  float x0, y0, x1, y1;  // pixels, origin bottom-left
+};
+ScreenRect RectOf(eng::Transform* t) {
+  auto* rt = dynamic_cast<eng::RectTransform*>(t);
+  eng::Vec3 w[4];
+  rt->GetWorldCorners(w);
+  return {std::min(w[0].x, w[2].x), std::min(w[0].y, w[2].y), std::max(w[0].x, w[2].x), std::max(w[0].y, w[2].y)};
+}
+void Collect(eng::Transform* t, std::vector<eng::GameObject*>& out) {
+  if (!t->gameObject()->activeInHierarchy()) return;
+  out.push_back(t->gameObject());
+  for (int i = 0; i < t->childCount(); ++i) Collect(t->GetChild(i), out);
+}
+
+}  // namespace screens
+
+class ScreensTest : public MenuSceneTest {
+ protected:
+  void TearDown() override {
+    eng::Screen::SetSafeInsets({});
+    eng::Screen::SetSize(1280, 720);
+    setenv("TRUCK_LANGUAGE", "English", 1);
+    MenuSceneTest::TearDown();
+  }
+  // The menu with the options and their controls page open, every label translated and laid out.
+  static void OpenOptionsAndControls() {
+    PlayerPrefs::SetInt("Level1", 0);
+    LoadMenu();
+    At("Canvas")->GetComponent<MainMenu>()->OptionsToggle();
+    Frames(2);
+    eng::GameObject* page = At("Canvas/Options/OptionsExtras/Controls");
+    ASSERT_TRUE(page);
+    page->GetComponent<ControlsPage>()->Open();
+    Frames(40);  // labels ask for their text within 0.5 s
+    eng::ui::UISystem::Get()->LayoutAll();
+  }
+};
+
+// A translated label overflows its box both ways, so a text wider than its box runs into its
+// neighbours or off the panel: every label of the options and of the controls page fits its own box
+// in all eight languages (canvas units, so this holds at every screen size).
+TEST_F(ScreensTest, NoOptionsLabelIsWiderThanItsBoxInAnyLanguage) {
+  for (const char* lang : {"Turkish", "English", "Portuguese", "Russian", "German", "French", "Italian", "Spanish"}) {
+    SCOPED_TRACE(lang);
+    setenv("TRUCK_LANGUAGE", lang, 1);
+    OpenOptionsAndControls();
+    std::vector<eng::GameObject*> all;
+    screens::Collect(At("Canvas/Options")->transform(), all);
+    int labels = 0;
+    for (eng::GameObject* g : all) {
+      auto* text = g->GetComponent<eng::Text>();
+      if (!text || text->text.empty()) continue;
+      auto* rt = dynamic_cast<eng::RectTransform*>(g->transform());
+      ++labels;
+      EXPECT_LE(text->preferredWidth(), rt->rect().width + 1.f) << g->name << " \"" << text->text << "\"";
+    }
+    EXPECT_GT(labels, 40) << "the rows of the controls page are there";
+  }
+}
+
+// Every control of the menu, the options and the controls page lies on the screen, clear of a
+// phone's unsafe margins, from 4:3 to 21:9.
+TEST_F(ScreensTest, EveryMenuControlIsInsideTheSafeRect) {
+  // The 4:3 and 16:9 screens with no margins, the 21:9 phone with a notch and a gesture bar.
+  struct Case {
+    int w, h;
+    eng::Screen::Insets insets;
+  } cases[] = {{800, 600, {}}, {1280, 720, {}}, {2400, 1080, {90, 30, 90, 50}}};
+  for (const Case& c : cases) {
+    const int w = c.w, h = c.h;
+    const eng::Screen::Insets insets = c.insets;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    eng::Screen::SetSize(w, h);
+    eng::Screen::SetSafeInsets(insets);
+    for (bool withOptions : {false, true}) {
+      if (withOptions) OpenOptionsAndControls();
+      else {
+        PlayerPrefs::SetInt("Level1", 0);
+        LoadMenu();
+        Frames(2);
+        eng::ui::UISystem::Get()->LayoutAll();
+      }
+      std::vector<eng::GameObject*> all;
+      screens::Collect(At("Canvas")->transform(), all);
+      int controls = 0;
+      for (eng::GameObject* g : all) {
+        auto* s = g->GetComponent<eng::Selectable>();
+        if (!s || !s->IsInteractable()) continue;
+        ++controls;
+        const screens::ScreenRect r = screens::RectOf(g->transform());
+        EXPECT_GE(r.x0, insets.left - 0.5f) << g->name;
+        EXPECT_LE(r.x1, w - insets.right + 0.5f) << g->name;
+        EXPECT_GE(r.y0, insets.bottom - 0.5f) << g->name;
+        EXPECT_LE(r.y1, h - insets.top + 0.5f) << g->name;
+      }
+      EXPECT_GE(controls, withOptions ? 30 : 3);
+    }
   }
 }
 

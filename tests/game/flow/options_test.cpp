@@ -22,11 +22,11 @@ class OptionsTest : public FlowTest {
     panel->SetActive(false);
     opt = panel->AddComponent<Options>();
     slider = Make("Sens", panel)->AddComponent<eng::Slider>();
-    slider->onValueChanged.AddListener([this](const eng::Value&) { opt->ChangeSens(); });
+    slider->onValueChanged.listeners.Subscribe([this](const eng::Value&) { opt->ChangeSens(); });
     auto dropdown = [&](const char* name, std::vector<std::string> items, void (Options::*handler)()) {
       auto* d = Make(name, panel)->AddComponent<eng::Dropdown>();
       d->options = std::move(items);
-      d->onValueChanged.AddListener([this, handler](const eng::Value&) { (opt->*handler)(); });
+      d->onValueChanged.listeners.Subscribe([this, handler](const eng::Value&) { (opt->*handler)(); });
       return d;
     };
     quality = dropdown("Quality", {"Low", "Medium", "High", "Ultra"}, &Options::ChangeQuality);
@@ -35,11 +35,11 @@ class OptionsTest : public FlowTest {
     for (int i = 0; i < 3; ++i) {
       auto* t = Make("Method" + std::to_string(i), panel)->AddComponent<eng::Toggle>();
       t->SetIsOnWithoutNotify(false);
-      t->onValueChanged.AddListener([this, i](const eng::Value&) { opt->Methoder(i); });
+      t->onValueChanged.listeners.Subscribe([this, i](const eng::Value&) { opt->Methoder(i); });
       toggles.push_back(t);
     }
     level = Make("SoundLevel", panel)->AddComponent<eng::Slider>();
-    level->onValueChanged.AddListener([this](const eng::Value&) { opt->ChangeSoundLevel(); });
+    level->onValueChanged.listeners.Subscribe([this](const eng::Value&) { opt->ChangeSoundLevel(); });
     opt->soundLevel = level;
     opt->sens = slider;
     opt->quality = quality;

@@ -1,26 +1,26 @@
 // The store's own key names, and the data check that keeps trailer names clear of them.
 #include "tests/game/flow/FlowFixture.h"
 
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 #include "game/flow/TrailerNameCheck.h"
 
 namespace flowtest {
 namespace {
 
 TEST(StoreKeys, CompositeKeysAppendTheWholeDecimalNumber) {
-  EXPECT_EQ(flow::keys::LevelKey(1), "Level1");
-  EXPECT_EQ(flow::keys::LevelKey(10), "Level10");
-  EXPECT_EQ(flow::keys::With(flow::keys::TPX, 0), "TPX0");
+  EXPECT_EQ(game::keys::LevelKey(1), "Level1");
+  EXPECT_EQ(game::keys::LevelKey(10), "Level10");
+  EXPECT_EQ(game::keys::With(game::keys::TPX, 0), "TPX0");
 }
 
 TEST(StoreKeys, NamesOfTheGamesOwnKeys) {
   for (const char* k : {"Level1", "Level12", "Stage", "LoadLevel", "PlayedLastlevel", "Money", "CheckPoint", "PPX",
                         "PRZ", "TPX0", "TRZ13", "Vlm", "Vbr", "Qlty", "Steer", "Sens", "InAd", "Rater", "neverrate",
                         "gameOpenCounter"})
-    EXPECT_TRUE(flow::IsStoreKeyName(k)) << k;
+    EXPECT_TRUE(game::keys::IsStoreKeyName(k)) << k;
   for (const char* k : {"", "Trailer", "Trailer1", "Level", "Level01", "Level-1", "LevelX", "TPX", "TPXa", "money",
                         "PPX0", "Stage1"})
-    EXPECT_FALSE(flow::IsStoreKeyName(k)) << k;
+    EXPECT_FALSE(game::keys::IsStoreKeyName(k)) << k;
 }
 
 using TrailerNameCheck = FlowTest;

@@ -20,7 +20,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/res/Resources.h"
 #include "game/ground/TRK_GroundMaterials.h"
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 namespace mudtest {
 

@@ -13,11 +13,13 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/ground/MudDrag.h"
 #include "game/ground/SandParticler.h"
 #include "game/ground/VertexEditWater.h"
 #include "game/ground/VertexEditer.h"
 #include "game/ground/WheelMudder.h"
+#include "game/ground/WheelSpray.h"
 #include "tests/game/mud/MudFixture.h"
 
 using namespace eng;
@@ -87,6 +89,27 @@ TEST_F(MudSurface, RutAtTyreBottomRidgeAheadAndBoundsFollow) {
   EXPECT_NEAR(m.bounds().max().y, top, 1e-5f);
   // The patch drew its own copy: the filter now shows it.
   EXPECT_EQ(p->GetComponent<MeshFilter>()->mesh, p->myMesh);
+}
+
+TEST_F(MudSurface, RutNormalsMatchAFullRecomputeAfterADriveAcross) {
+  for (int tiles : {0, 10}) {
+    VertexEditer* p = Patch(20, 20, 0.5f, {}, tiles);
+    Transform* wheel = WheelAt({-3.f, 0.3f, -2.f}, 30.f);
+    for (int i = 0; i < 12; ++i) {
+      wheel->SetPosition({-3.f + 0.45f * float(i), 0.3f, -2.f + 0.3f * float(i)});
+      p->ApplyMud(wheel, 40.f, 0.3f, 0.5f);
+    }
+    Mesh full(*p->myMesh);
+    full.RecalculateNormals();
+    const auto& got = p->myMesh->normals();
+    ASSERT_EQ(got.size(), full.normals().size());
+    float steepest = 1.f;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(Vec3::Distance(got[i], full.normals()[i]), 0.f, 1e-5f) << "vertex " << i << ", tiles " << tiles;
+      steepest = std::min(steepest, got[i].y);
+    }
+    EXPECT_LT(steepest, 0.9f) << "the rut's walls lean away from straight up";
+  }
 }
 
 TEST_F(MudSurface, DeepEnoughVertexStopsItsOwnPassButCanStillBeRidge) {
@@ -390,6 +413,49 @@ TEST_F(MudSurface, SprayFacesAwayFromTheDriveAndKeepsItAtZeroTorque) {
     EXPECT_NEAR(Quat::Angle(spray->transform()->localRotation(), Quat::Euler(0, st.yaw, 0)), 0.f, 1e-2f);
   }
   EXPECT_EQ(s->myc.get(), wc);
+}
+
+TEST_F(MudSurface, WheelSplashesAsItDropsIntoWaterSpraysWhileRollingAndStopsOnLeaving) {
+  struct Rate { float speed, want; } rates[] = {{0, 0}, {1.4f, 0}, {6.75f, 7}, {12, 14}, {40, 14}};
+  for (const Rate& r : rates) EXPECT_NEAR(WheelSpray::RateFor(r.speed, 12.f, 14.f), r.want, 1e-3f) << r.speed;
+
+  GameObject* water = GameObject::Create("Ford");
+  water->tag = "Water";
+  water->transform()->SetPosition({0, 1, 0});
+  auto* volume = water->AddComponent<BoxCollider>();
+  volume->isTrigger = true;
+  GameObject* wheel = GameObject::Create("Wheel");
+  wheel->transform()->SetPosition({0, 2, -3});
+  wheel->AddComponent<WheelCollider>()->radius = 0.5f;
+  auto* spray = wheel->AddComponent<WheelSpray>();
+  Frames(1);
+  ASSERT_TRUE(spray->splash) << "made from prefabs/WheelSplash";
+  ASSERT_TRUE(spray->dust) << "made from prefabs/WheelDust";
+  EXPECT_EQ(spray->splash->particleCount(), 0);
+  spray->OnTriggerEnter(volume);
+  // Rolling at 5 m/s with the tyre's bottom still over the water: nothing yet.
+  auto roll = [&](float y, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Vec3 p = wheel->transform()->position();
+      wheel->transform()->SetPosition({p.x, y, p.z + 5.f * kFrame});
+      Frames(1);
+    }
+  };
+  roll(2.f, 5);
+  EXPECT_EQ(spray->splash->particleCount(), 0);
+  EXPECT_FALSE(spray->wading());
+  roll(1.2f, 1);  // bottom at 0.7, under the surface at 1
+  EXPECT_TRUE(spray->wading());
+  EXPECT_GE(spray->splash->particleCount(), spray->entryBurst / 2) << "the burst as it drops in";
+  roll(1.2f, 10);
+  EXPECT_TRUE(spray->splash->emission.enabled) << "spray while it rolls through";
+  EXPECT_FALSE(spray->dust->emission.enabled) << "no dust from a wheel in water";
+  for (int i = 0; i < 3; ++i) Frames(1);  // standing still
+  EXPECT_FALSE(spray->splash->emission.enabled);
+  spray->OnTriggerExit(volume);
+  roll(1.2f, 3);
+  EXPECT_FALSE(spray->wading());
+  EXPECT_FALSE(spray->splash->emission.enabled);
 }
 
 }  // namespace

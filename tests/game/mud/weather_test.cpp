@@ -1,4 +1,5 @@
-// Screen weather: the mud splash cycle, raindrops and the rain zones, snow cover and the wind.
+// Screen weather: the mud splash cycle, raindrops and the rain zones, snow cover and the wind; the
+// rain on the cab and the splashes of water.
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -7,11 +8,15 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/audio/AudioClip.h"
+#include "game/ground/WaterSplash.h"
 #include "game/ground/weather/CoverAPI.h"
 #include "game/ground/weather/DropScript.h"
+#include "game/ground/weather/RainOnCab.h"
 #include "game/ground/weather/RainStarter.h"
 #include "game/ground/weather/WaterEffectEngine.h"
 #include "game/ground/weather/WindSounder.h"
@@ -233,6 +238,25 @@ TEST_F(Weather, SnowCoverGrowsToFullOverItsTimeOnceAndOnlyWithAutoStart) {
   EXPECT_EQ(m->GetColor("_SnowColor"), (Color{0.9f, 0.95f, 1.f, 0.5f}));
 }
 
+TEST_F(Weather, LiveSnowCoversMakeItASnowStageUntilTheLastGoes) {
+  RenderSettings::snow = 0.f;
+  auto cover = [](const char* n) {
+    GameObject* go = GameObject::Create(n);
+    return go->AddComponent<CoverAPI>();
+  };
+  CoverAPI* a = cover("SnowRock0");
+  CoverAPI* b = cover("SnowRock1");
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f);
+  a->gameObject()->SetActive(false);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f) << "one cover is still live";
+  Destroy(b->gameObject());
+  Frames(1);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 0.f) << "the stage without snow";
+  a->gameObject()->SetActive(true);
+  EXPECT_FLOAT_EQ(RenderSettings::snow, 1.f) << "the stage switched back on";
+  a->gameObject()->SetActive(false);
+}
+
 TEST_F(Weather, WindVolumeFollowsTheTrucksHeight) {
   struct Row {
     float h, v;
@@ -252,6 +276,116 @@ TEST_F(Weather, WindVolumeFollowsTheTrucksHeight) {
     EXPECT_NEAR(src->volume, r.v, 1e-5f) << r.h;
   }
   EXPECT_EQ(ws->pl.get(), truck->transform());
+}
+
+}  // namespace
+
+namespace {
+
+// The drumming on the roof follows the rain: a straight fade in while it rains, out after.
+TEST_F(Weather, RainOnTheCabFadesInWhileItRainsAndOutAfter) {
+  auto* cab = fx->gameObject()->AddComponent<RainOnCab>();
+  cab->rainSound = AudioClip::Noise("rain", 1.f, 1.f, 3);
+  cab->maxVolume = 0.8f;
+  cab->fadeTime = 2.f;
+  Frames(5);
+  ASSERT_TRUE(cab->source);
+  EXPECT_FLOAT_EQ(cab->source->volume, 0.f);
+  EXPECT_FALSE(cab->source->isPlaying());
+  fx->Water = true;
+  Seconds(1.f);
+  EXPECT_NEAR(cab->source->volume, 0.4f, 0.02f);  // half way after half the fade
+  EXPECT_TRUE(cab->source->loop);
+  Seconds(2.f);
+  EXPECT_FLOAT_EQ(cab->source->volume, 0.8f);
+  fx->Water = false;
+  Seconds(1.f);
+  EXPECT_NEAR(cab->source->volume, 0.4f, 0.02f);
+  Seconds(1.1f);
+  EXPECT_FLOAT_EQ(cab->source->volume, 0.f);
+  EXPECT_FALSE(cab->source->isPlaying());
+}
+
+class Splash : public MudFixture {
+ protected:
+  GameObject* water = nullptr;
+  WaterSplash* splash = nullptr;
+  void SetUp() override {
+    MudFixture::SetUp();
+    water = GameObject::Create("Ford");
+    water->transform()->SetPosition({-500, 0, 0});  // away from the bodies: only the calls below count
+    water->AddComponent<BoxCollider>()->isTrigger = true;
+    splash = water->AddComponent<WaterSplash>();
+    splash->splashes = {AudioClip::Noise("splash1", 0.3f, 1.f, 1), AudioClip::Noise("splash2", 0.3f, 1.f, 2)};
+  }
+  // A free body (no gravity) moving along +X at `speed`, with a second collider on a child.
+  Rigidbody* Body(const char* name, float speed, GameObject** child = nullptr) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition({100, 0, 0});
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->drag = 0.f;
+    go->AddComponent<BoxCollider>();
+    GameObject* c = GameObject::Create(std::string(name) + "Cab");
+    c->transform()->SetParent(go->transform(), false);
+    c->transform()->SetLocalPosition({0, 1, 2});
+    c->AddComponent<BoxCollider>();
+    if (child) *child = c;
+    Frames(1);
+    rb->SetVelocity({speed, 0, 0});
+    return rb;
+  }
+};
+
+TEST_F(Splash, LouderTheFasterABodyComesIn) {
+  struct Row {
+    float speed, loud;
+  } rows[] = {{0.f, 0.f}, {1.49f, 0.f}, {1.5f, 0.35f}, {4.75f, 0.675f}, {8.f, 1.f}, {20.f, 1.f}, {NAN, 0.f}};
+  for (const Row& r : rows) EXPECT_NEAR(splash->Loudness(r.speed), r.loud, 1e-5f) << r.speed;
+}
+
+TEST_F(Splash, EntryThenWadingSplashesWhileTheBodyMovesAndNoneWhenItStands) {
+  GameObject* cab = nullptr;
+  Rigidbody* truck = Body("Truck", 6.f, &cab);
+  ASSERT_TRUE(Physics::DeliverTrigger(water, truck->gameObject(), true));
+  EXPECT_EQ(splash->splashesMade, 1);
+  EXPECT_NEAR(splash->lastLoudness, splash->Loudness(6.f), 1e-3f);
+  ASSERT_TRUE(Physics::DeliverTrigger(water, cab, true));  // the same body's second collider
+  EXPECT_EQ(splash->splashesMade, 1);
+  EXPECT_EQ(splash->bodiesInside(), 1);
+  // Wading at 6 m/s: one splash every 0.9 s x 1.25 x (0.8..1.2), quieter than the entry.
+  Seconds(4.f);
+  EXPECT_GE(splash->splashesMade, 1 + 3);
+  EXPECT_LE(splash->splashesMade, 1 + 5);
+  EXPECT_LT(splash->lastLoudness, splash->Loudness(6.f));
+  truck->SetVelocity({0, 0, 0});
+  Frames(2);
+  const int standing = splash->splashesMade;
+  Seconds(4.f);
+  EXPECT_EQ(splash->splashesMade, standing);
+  // Out with one collider it is still in; out with both it is gone, and a new entry splashes.
+  ASSERT_TRUE(Physics::DeliverTrigger(water, cab, false));
+  EXPECT_EQ(splash->bodiesInside(), 1);
+  ASSERT_TRUE(Physics::DeliverTrigger(water, truck->gameObject(), false));
+  EXPECT_EQ(splash->bodiesInside(), 0);
+  truck->SetVelocity({3, 0, 0});
+  ASSERT_TRUE(Physics::DeliverTrigger(water, truck->gameObject(), true));
+  EXPECT_EQ(splash->splashesMade, standing + 1);
+}
+
+TEST_F(Splash, SlowKinematicAndDestroyedBodiesMakeNoSound) {
+  Rigidbody* slow = Body("Slow", 0.5f);
+  ASSERT_TRUE(Physics::DeliverTrigger(water, slow->gameObject(), true));
+  Seconds(3.f);
+  EXPECT_EQ(splash->splashesMade, 0);
+  Rigidbody* moved = Body("Moved", 6.f);
+  moved->isKinematic = true;
+  ASSERT_TRUE(Physics::DeliverTrigger(water, moved->gameObject(), true));
+  EXPECT_EQ(splash->splashesMade, 0);
+  EXPECT_EQ(splash->bodiesInside(), 1);
+  Destroy(slow->gameObject());
+  Frames(2);
+  EXPECT_EQ(splash->bodiesInside(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "game/vehicle/TRK_Settings.h"
+#include "game/common/TRK_Settings.h"
 
 #include "engine/core/Log.h"
 #include "engine/res/Resources.h"

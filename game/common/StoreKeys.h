@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace flow::keys {
+namespace game::keys {
 
 // Progress.
 inline constexpr const char* Level = "Level";  // + level number: highest open stage index
@@ -49,10 +49,6 @@ inline constexpr const char* gameOpenCounter = "gameOpenCounter";
 inline std::string With(const char* prefix, int n) { return std::string(prefix) + std::to_string(n); }
 inline std::string LevelKey(int level) { return With(Level, level); }
 
-}  // namespace flow::keys
-
-namespace flow {
-
 // True when `name` is, or has the form of, one of the game's own store keys above (composite keys
 // with any index). The checkpoint stores each trailer under its object name, so a trailer named
 // like this would overwrite or be overwritten by real progress or settings.
@@ -63,4 +59,4 @@ bool IsStoreKeyName(std::string_view name);
 // tutorial keeps the stages already opened.
 void OpenProgress(int level, int stage);
 
-}  // namespace flow
+}  // namespace game::keys

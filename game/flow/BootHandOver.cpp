@@ -1,4 +1,4 @@
-#include "game/ads/BootHandOver.h"
+#include "game/flow/BootHandOver.h"
 
 #include "engine/core/Engine.h"
 #include "game/flow/StoreNotice.h"

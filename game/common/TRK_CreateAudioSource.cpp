@@ -1,4 +1,4 @@
-#include "game/vehicle/TRK_CreateAudioSource.h"
+#include "game/common/TRK_CreateAudioSource.h"
 
 namespace TRK_CreateAudioSource {
 

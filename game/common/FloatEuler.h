@@ -7,7 +7,7 @@
 
 #include "engine/math/Quat.h"
 
-namespace game::vehicle {
+namespace game {
 
 // The rotation of Quat::Euler(x, y, z), degrees: z first, then x, then y (q = qy * qx * qz).
 inline eng::Quat EulerF(float x, float y, float z) {
@@ -28,4 +28,4 @@ inline bool SameQuat(const eng::Quat& a, const eng::Quat& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
-}  // namespace game::vehicle
+}  // namespace game

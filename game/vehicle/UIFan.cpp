@@ -1,4 +1,4 @@
-#include "game/extras/UIFan.h"
+#include "game/vehicle/UIFan.h"
 
 #include "engine/core/Time.h"
 

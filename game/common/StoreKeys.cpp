@@ -1,11 +1,11 @@
-#include "game/flow/StoreKeys.h"
+#include "game/common/StoreKeys.h"
 
 #include <algorithm>
 #include <array>
 
 #include "engine/prefs/PrefStore.h"
 
-namespace flow {
+namespace game::keys {
 
 namespace {
 
@@ -19,7 +19,6 @@ bool IsDecimalIndex(std::string_view s) {
 }  // namespace
 
 bool IsStoreKeyName(std::string_view name) {
-  using namespace keys;
   static constexpr std::array<const char*, 20> kPlain = {
       Stage, LoadLevel, PlayedLastlevel, Money, CheckPoint, PPX,  PPY,       PPZ,
       PRX,   PRY,       PRZ,             Vlm,   Vbr,        Qlty, Steer,     Sens,
@@ -34,8 +33,8 @@ bool IsStoreKeyName(std::string_view name) {
 }
 
 void OpenProgress(int level, int stage) {
-  const std::string key = keys::LevelKey(level);
+  const std::string key = LevelKey(level);
   if (!eng::PlayerPrefs::HasKey(key) || eng::PlayerPrefs::GetInt(key) < stage) eng::PlayerPrefs::SetInt(key, stage);
 }
 
-}  // namespace flow
+}  // namespace game::keys

@@ -1,4 +1,4 @@
-#include "game/vehicle/TRK_Skidmarks.h"
+#include "game/ground/TRK_Skidmarks.h"
 
 #include "engine/render/SkidmarkStrip.h"
 
