@@ -3,15 +3,15 @@
 // first touch. The shell page (shell.html) sets Module.canvas and the loading bar.
 (function () {
   var query = new URLSearchParams(window.location.search);
-  // ?level=1&stage=0&autopilot=1&lang=German&controls=touch&seed=7 mirror the command line
+  // ?level=1&stage=0&autopilot=1&lang=German&controls=touch&seed=7&quality=0 mirror the command line
   // (?flags= below is the TRUCK_REMOTE_CONFIG_URL setting).
   // The window the game asks for is the page's; the canvas then follows resizes and the pixel ratio.
   var args = ['--data', '/data', '--prefs', '/prefs/prefs.db',
               '--width', String(Math.max(1, window.innerWidth)), '--height', String(Math.max(1, window.innerHeight))];
   // Only well-formed values reach the game's command line (a page cannot catch what it refuses):
-  // level and stage up to three digits, the seed up to nine; anything else is left out.
-  var digits = { level: /^[1-9][0-9]{0,2}$/, stage: /^[0-9]{1,3}$/, seed: /^[0-9]{1,9}$/ };
-  ['level', 'stage', 'seed'].forEach(function (k) {
+  // level and stage up to three digits, the seed up to nine, quality 0 to 3; anything else is left out.
+  var digits = { level: /^[1-9][0-9]{0,2}$/, stage: /^[0-9]{1,3}$/, seed: /^[0-9]{1,9}$/, quality: /^[0-3]$/ };
+  ['level', 'stage', 'seed', 'quality'].forEach(function (k) {
     var v = query.get(k);
     if (v !== null && digits[k].test(v)) args.push('--' + k, v);
     else if (v !== null) console.warn('page: ignoring ' + k + '=' + v + ' (not a small whole number)');

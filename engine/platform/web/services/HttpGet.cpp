@@ -1,6 +1,7 @@
 // The browser build's HttpGet: the page's fetch, answered between frames. A page cannot block, so
 // the blocking HttpGet fails at once and the remote flags go through HttpGetAsync, with the
-// desktop's rules: one deadline for the whole exchange (the answer's head and its body), the body
+// desktop's rules: one deadline for the whole exchange (the answer's head and its body; time the
+// page spends inside the game's frames does not count, see below), the body
 // refused as soon as it passes maxBodyBytes (by its Content-Length or by what has come), the head
 // by maxHeaderBytes, redirects not followed, no cookies and no browser cache.
 #include "engine/services/HttpGet.h"
@@ -112,7 +113,19 @@ EM_JS(void, truck_http_start, (int id, const char* urlPtr, const char* headersPt
     if (p) HEAPU8.set(bytes, p);
     return p !== 0;
   }
-  var timer = setTimeout(function () { end(1, 0, 'time-out after ' + limit + ' ' + stage); }, timeoutMs);
+  // The deadline counts the page's own waiting, not the game's frames: an answer that came while
+  // a long frame (a scene loading) held the page is read before the time is up, as the desktop's
+  // worker thread would have. A page that never waits still ends at three times the limit.
+  var started = performance.now(), busyAtStart = Module.frameMsSum || 0, timer = 0;
+  function waited() { return performance.now() - started - ((Module.frameMsSum || 0) - busyAtStart); }
+  function arm(ms) {
+    timer = setTimeout(function () {
+      var left = timeoutMs - waited();
+      if (left > 1 && performance.now() - started < 3 * timeoutMs) return arm(left);
+      end(1, 0, 'time-out after ' + limit + ' ' + stage);
+    }, ms);
+  }
+  arm(timeoutMs);
   fetches[id] = function () { ended = true; clearTimeout(timer); delete fetches[id]; ctl.abort(); };
   fetch(url, { method: 'GET', headers: headers, redirect: 'manual', credentials: 'omit',
                cache: 'no-store', signal: ctl.signal }).then(function (res) {
@@ -127,14 +140,24 @@ EM_JS(void, truck_http_start, (int id, const char* urlPtr, const char* headersPt
     if (declared !== null && Number(declared) > maxBody) return end(3, 0, 'answer over ' + maxBody + ' bytes');
     stage = 'reading the body';
     var parts = [], total = 0;
-    var reader = res.body ? res.body.getReader() : null;
+    var reader = res.body && declared === null ? res.body.getReader() : null;
     function finish() {
       var body = new Uint8Array(total), at = 0;
       parts.forEach(function (p) { body.set(p, at); at += p.length; });
       if (!put(1, new TextEncoder().encode(lines)) || !put(0, body)) return;
       end(0, res.status, null);
     }
-    if (!reader) return finish();
+    // With a length (already checked against the limit) the body comes whole in one step; the
+    // count while reading is for answers without one.
+    if (declared !== null || !reader) {
+      return res.arrayBuffer().then(function (buf) {
+        if (ended) return;
+        if (buf.byteLength > maxBody) return end(3, 0, 'answer over ' + maxBody + ' bytes');
+        parts.push(new Uint8Array(buf));
+        total = buf.byteLength;
+        finish();
+      });
+    }
     function more() {
       return reader.read().then(function (step) {
         if (ended) return;
