@@ -19,31 +19,12 @@ import numpy as np
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "gen-level"))
+sys.path.insert(0, str(ROOT / "tools" / "gen-models"))
 from gen_ui_textures import png  # noqa: E402
+from textures import tiling_noise  # noqa: E402  (the models' wrapping value noise)
 
 OUT = ROOT / "data" / "textures" / "terrain"
 SIZE = 256
-
-
-def tiling_noise(size, cells, seed, octaves=4):
-    """Fractal value noise that wraps at the edges, 0..1."""
-    rng = np.random.default_rng(seed)
-    out = np.zeros((size, size))
-    amp, total = 1.0, 0.0
-    for o in range(octaves):
-        c = cells * 2 ** o
-        grid = rng.random((c, c))
-        x = np.arange(size) * c / size
-        i = np.floor(x).astype(int)
-        f = x - i
-        f = f * f * (3 - 2 * f)
-        i0, i1 = i % c, (i + 1) % c
-        a = grid[np.ix_(i0, i0)] * (1 - f)[None, :] + grid[np.ix_(i0, i1)] * f[None, :]
-        b = grid[np.ix_(i1, i0)] * (1 - f)[None, :] + grid[np.ix_(i1, i1)] * f[None, :]
-        out += amp * (a * (1 - f)[:, None] + b * f[:, None])
-        total += amp
-        amp *= 0.5
-    return out / total
 
 
 def cells(size, count, seed):

@@ -30,7 +30,8 @@ using namespace eng;
 
 namespace {
 
-class Level1Extras : public extrastest::ExtrasTest {
+// The game's own data folder, with physics: the base of the level 1 fixtures below.
+class Level1Data : public extrastest::ExtrasTest {
  protected:
   void SetUp() override {
     ExtrasTest::SetUp();
@@ -38,6 +39,13 @@ class Level1Extras : public extrastest::ExtrasTest {
     Resources::ClearCache();
     res::ReloadBuildTable();
     PhysicsSystem::Install();
+  }
+};
+
+class Level1Extras : public Level1Data {
+ protected:
+  void SetUp() override {
+    Level1Data::SetUp();
     PlayerPrefs::SetInt("Level1", 0);
     PlayerPrefs::SetInt("Stage", 0);
     ASSERT_TRUE(Engine::Get().LoadScene("Level1"));
@@ -140,14 +148,10 @@ TEST_F(Level1Extras, DashboardIconsAreTheStageControllersTextures) {
 
 // The phone layout of a stage: the pedals, the wheel, the lever and every button stay on the screen
 // from 4:3 to 21:9, and clear of a phone's notch and gesture bar where it has them.
-class Level1Touch : public extrastest::ExtrasTest {
+class Level1Touch : public Level1Data {
  protected:
   void SetUp() override {
-    ExtrasTest::SetUp();
-    Resources::SetDataDir(EXTRAS_DATA_DIR);
-    Resources::ClearCache();
-    res::ReloadBuildTable();
-    PhysicsSystem::Install();
+    Level1Data::SetUp();
     ui::UISystem::Install();
     TRK_Settings::Instance()->controllerType = ControllerType::Mobile;
   }
