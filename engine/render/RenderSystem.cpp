@@ -20,6 +20,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
+#include "engine/render/WaterWakes.h"
 #include "engine/render/Weather.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
@@ -499,6 +500,20 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   u.heightFog = {RenderSettings::heightFogBase, RenderSettings::heightFogThickness, RenderSettings::heightFogStrength};
   u.specular = QualitySettings::current().specular;
   u.time = Time::time;
+  {
+    static_assert(WaterWakes::kMax == 8, "the water shader takes eight wakes");
+    WaterWake wakes[WaterWakes::kMax];
+    u.wakeCount = WaterWakes::Strongest(wakes);
+    for (int i = 0; i < u.wakeCount; ++i) {
+      const WaterWake& w = wakes[i];
+      float* p = u.wakePoint + i * 4;
+      float* m = u.wakeMotion + i * 4;
+      const float point[4] = {w.point.x, w.point.y, w.point.z, w.radius};
+      const float motion[4] = {w.direction.x, w.direction.y, w.strength, 0.f};
+      std::copy(point, point + 4, p);
+      std::copy(motion, motion + 4, m);
+    }
+  }
   {
     const auto t0 = std::chrono::steady_clock::now();
     DrawShadows(cam, u);

@@ -150,6 +150,8 @@ uniform vec3 uGroundOrigin;             // world position of the terrain's first
 uniform vec3 uGroundSize;               // the terrain's size (m); y: height of a full post
 uniform int uHasGround;
 
+#include "wake.glsl"
+
 // Metres of water under this point, down to the terrain (posts blended here: the texture is read
 // unfiltered, since 16 bits split over two channels cannot be filtered). Deep where there is none.
 float WaterDepth() {
@@ -286,6 +288,15 @@ void main() {
   vec2 slope = d1 * cos(dot(q, d1) * 2.1 + t * 1.7) * 0.05 + d2 * cos(dot(q, d2) * 3.3 + t * 2.3) * 0.035 +
                d3 * cos(dot(q, d3) * 5.9 + t * 3.1) * 0.02;
   slope += (vec2(Noise(q * 1.7 + t * 0.4), Noise(q.yx * 1.9 - t * 0.5)) - 0.5) * 0.08;
+  // Bow waves and wakes: their slopes tilt the surface too, and their foam is white, rough and
+  // opaque, broken up by a pattern that churns with time.
+  float foam = 0.0;
+  if (uWakeCount > 0) {
+    vec2 w0 = Wake(q);
+    slope += (vec2(Wake(q + vec2(0.08, 0.0)).x, Wake(q + vec2(0.0, 0.08)).x) - w0.x) / 0.08;
+    float breakup = Noise(q * 5.0 + vec2(t * 0.9, -t * 0.6)) * 0.6 + Noise(q * 11.0 - t * 1.3) * 0.4;
+    foam = smoothstep(0.3, 0.95, w0.y * (0.25 + 1.1 * breakup)) * 0.9;
+  }
   n = normalize(vec3(-slope.x, 1.0, -slope.y));
   if (!gl_FrontFacing) n = -n;
   roughness = 0.06;
@@ -338,6 +349,9 @@ void main() {
   float murk = 1.0 - exp(-path * 0.8);
   alpha = mix(mix(base.a * 0.5, min(base.a + 0.35, 1.0), murk), 1.0, fresnel);
   alpha *= smoothstep(0.0, 0.25, depth);  // soft edge at the shore
+  vec3 foamColor = vec3(0.85, 0.88, 0.88) * (Hemisphere(1.0) + uLightColor * max(-uLightDir.y, 0.0) * shadow);
+  color = mix(color, foamColor, foam);
+  alpha = mix(alpha, 0.95, foam);
 #endif
   color = ApplyFog(color, vViewDepth, vWorldPos);
   fragColor = vec4(ToDisplay(color), alpha);

@@ -15,6 +15,7 @@
 #include "engine/physics/Terrain.h"
 #include "engine/render/Grass.h"
 #include "engine/render/Render.h"
+#include "engine/render/WaterWakes.h"
 #include "engine/render/Weather.h"
 
 using namespace eng;
@@ -402,6 +403,74 @@ TEST_F(RenderTest, WaterClearsAtTheShoreAndDarkensWithDepth) {
   auto lum = [](Color c) { return c.r + c.g + c.b; };
   EXPECT_NEAR(lum(shore), lum(dry), 0.25f) << "clear at the shore: " << ToString(shore) << " dry " << ToString(dry);
   EXPECT_LT(lum(deep), lum(shore) - 0.3f) << "darker when deep: " << ToString(deep) << " shore " << ToString(shore);
+}
+
+// A frame's wakes: kept only when they push something, with a unit direction, for that frame
+// alone; the water draws the strongest eight.
+TEST_F(RenderTest, WaterWakesLastOneFrameAndTheStrongestAreDrawn) {
+  Engine::Get().Frame(1.f / 60);
+  WaterWakes::Add({{0, 0, 0}, {0, 2}, 0.5f, 0.f});
+  WaterWakes::Add({{0, 0, 0}, {0, 0}, 0.5f, 0.5f});
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty()) << "no strength or no direction: nothing to draw";
+  for (int i = 0; i < 10; ++i) WaterWakes::Add({{float(i), 0, 0}, {0, 3}, 0.5f, 0.1f * float(i + 1)});
+  ASSERT_EQ(WaterWakes::ThisFrame().size(), 10u);
+  EXPECT_FLOAT_EQ(WaterWakes::ThisFrame()[0].direction.y, 1.f);
+  EXPECT_FLOAT_EQ(WaterWakes::ThisFrame()[9].strength, 1.f) << "clamped";
+  WaterWake drawn[WaterWakes::kMax];
+  ASSERT_EQ(WaterWakes::Strongest(drawn), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(drawn[i].point.x, float(9 - i)) << "the weakest two are left out";
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty()) << "nobody added them again";
+  EXPECT_EQ(WaterWakes::Strongest(drawn), 0);
+}
+
+// Looking down on still water: a wake moving along +z throws white water ahead of it, along its
+// sides and behind it, the more the stronger it is; without one (the truck stood still or left)
+// the water is its own colour there.
+TEST_F(RenderTest, AWakeFoamsTheWaterAheadAndBehindItWithItsStrength) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);
+  auto water = std::make_shared<Material>(Shader::Find("Transparent/Diffuse"));
+  water->SetColor(Color{0.2f, 0.4f, 0.5f, 0.8f});
+  MeshRenderer* w = MakeBox({0, 0, 0}, water, "builtin:plane");
+  w->gameObject()->tag = "Water";
+  Camera* cam = MakeCamera({0, 12, 0}, Color::black());
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  // A wading wheel's Update adds its wake to the frame that draws it; a small component does it here.
+  struct Wading : Component {
+    float strength = 0;
+    void Update() override {
+      if (strength > 0) WaterWakes::Add({{0, 0, 0}, {0, 1}, 0.5f, strength});
+    }
+  };
+  Wading* wading = GameObject::Create("Wading")->AddComponent<Wading>();
+  // The mean brightness of the pixels inside a world rectangle on the water, with a wake of this
+  // strength at the origin.
+  auto region = [&](float strength, float x0, float x1, float z0, float z1) {
+    wading->strength = strength;
+    Engine::Get().Frame(1.f / 60);
+    int wd = 0, ht = 0;
+    auto px = Window::ReadPixels(wd, ht);
+    const Vec3 a = cam->WorldToScreenPoint({x0, 0, z0}), b = cam->WorldToScreenPoint({x1, 0, z1});
+    float sum = 0;
+    int n = 0;
+    for (int y = int(std::min(a.y, b.y)); y <= int(std::max(a.y, b.y)); ++y)
+      for (int x = int(std::min(a.x, b.x)); x <= int(std::max(a.x, b.x)); ++x) {
+        const uint8_t* p = &px[(static_cast<size_t>(kH - 1 - y) * wd + x) * 4];
+        sum += (p[0] + p[1] + p[2]) / (3.f * 255.f);
+        ++n;
+      }
+    return n ? sum / float(n) : 0.f;
+  };
+  struct Place { const char* what; float x0, x1, z0, z1; } places[] = {
+      {"ahead", -0.6f, 0.6f, 0.7f, 1.3f}, {"along the side", 0.5f, 1.0f, -1.0f, 0.f}, {"behind", 0.7f, 1.3f, -1.6f, -1.0f}};
+  for (const Place& p : places) {
+    const float none = region(0.f, p.x0, p.x1, p.z0, p.z1), half = region(0.4f, p.x0, p.x1, p.z0, p.z1),
+                full = region(1.f, p.x0, p.x1, p.z0, p.z1);
+    EXPECT_GT(full, none + 0.05f) << p.what << ": " << none << " -> " << full;
+    EXPECT_GT(full, half) << p.what << ": " << half << " at 0.4, " << full << " at 1";
+  }
+  EXPECT_NEAR(region(0.f, 2.5f, 3.5f, 2.5f, 3.5f), region(1.f, 2.5f, 3.5f, 2.5f, 3.5f), 0.01f) << "water far off is untouched";
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
