@@ -222,7 +222,7 @@ TEST_F(RenderTest, ALongShadowReachesIntoTheFarCascades) {
 TEST(MeshLod, TheLastLevelReachedIsDrawn) {
   auto near = std::make_shared<Mesh>(), mid = std::make_shared<Mesh>(), far = std::make_shared<Mesh>();
   // Given out of order: the distances decide, not the list's order.
-  near->lods = {{far, 80.f}, {mid, 30.f}, {nullptr, 150.f}};
+  near->lods = {{far, 80.f, nullptr}, {mid, 30.f, nullptr}, {nullptr, 150.f, nullptr}};
   struct Case { float distance; const Mesh* want; } cases[] = {
       {0.f, near.get()}, {29.9f, near.get()}, {30.f, mid.get()}, {79.f, mid.get()}, {80.f, far.get()}, {150.f, nullptr}};
   for (const Case& c : cases) EXPECT_EQ(near->ForDistance(c.distance), c.want) << c.distance << " m";
@@ -248,10 +248,36 @@ TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
   };
   for (float x : {-5.f, 0.f, 5.f}) ExpectNear(at({x, 0, 0}), Color::red(), "each copy");
   EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 1) << "three copies, one draw";
-  cube->lods = {{nullptr, 11.5f}};
+  cube->lods = {{nullptr, 11.5f, nullptr}};
   cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
   ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
   ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
+// A level with a material of its own (a tree's impostor) draws with its picture from its distance
+// on: the far copies show it, as one draw, and the near one keeps the object's own picture.
+TEST_F(RenderTest, AFarLevelDrawsItsOwnPictureAndItsCopiesStayOneDraw) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);
+  Camera* cam = MakeCamera({0, 0, -10}, Color::black());
+  auto pictured = [](Color c) {
+    auto m = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
+    m->SetMainTexture(Texture::Create(2, 2, c));
+    return m;
+  };
+  auto red = pictured(Color::red()), blue = pictured(Color::blue());
+  auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
+  cube->lods = {{std::make_shared<Mesh>(*cube), 12.f, blue}};
+  const Vec3 spots[] = {{0, 0, 0}, {-4, 0, 4}, {4, 0, 4}};  // 10 m from the camera, then 14.6 m
+  for (Vec3 p : spots) MakeBox(p, red)->GetComponent<MeshFilter>()->mesh = cube;
+  auto at = [&](Vec3 p) {
+    Vec3 sp = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  ExpectNear(at(spots[0]), Color::red(), "near: the object's own picture");
+  ExpectNear(at(spots[1]), Color::blue(), "far: the level's picture");
+  ExpectNear(at(spots[2]), Color::blue(), "far: the level's picture");
+  EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 2) << "the near one, and the far two as one";
 }
 
 // A white square 3 m wide tilted 30 degrees over black: FXAA leaves part-covered shades along its edges
