@@ -30,7 +30,7 @@ vec2 Wake(vec2 q) {
     // Two arms of broken water spread from the sides and fade behind it: the faster, the longer.
     float behind = max(-a, 0.0);
     float arm = (abs(s) - r - 0.05 - behind * 0.36) / (0.1 + 0.035 * behind);
-    float trail = k * exp(-arm * arm) * exp(-behind / (0.8 + 3.0 * k)) * smoothstep(r + 0.3, 0.0, a);
+    float trail = k * exp(-arm * arm) * exp(-behind / (0.8 + 2.2 * k)) * smoothstep(r + 0.3, 0.0, a);
     // Churned water right round what cuts the surface.
     float ring = length(vec2(a * 0.8, s)) - r;
     float churn = k * exp(-ring * ring / 0.06);
