@@ -636,6 +636,9 @@ unsigned UseExtraProgram(const char* name) {
     if (std::strcmp(kExtraNames[i], name) == 0) {
       if (!g_extras[i].id) return 0;
       Use(g_extras[i]);
+      // The grass takes the sun's shadow (a program without the sampler ignores the binding).
+      glActiveTexture(GL_TEXTURE0 + kShadowMap);
+      glBindTexture(GL_TEXTURE_2D, g_shadowTex);
       return g_extras[i].id;
     }
   return 0;

@@ -929,3 +929,47 @@ TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {
   EXPECT_GT(redness(soft), redness(hard) + 0.1f) << "0.5 m from the wall the puff is thinner: " << ToString(soft)
                                                    << " against " << ToString(hard);
 }
+
+// Grass in the shadow of a roof is darker than the grass beside it in the sun, at the qualities
+// that have both grass and shadows. The ground under the tufts is brown, so the green pixels are
+// the tufts' own.
+TEST_F(RenderTest, GrassTakesTheSunsShadowWhereTheQualityHasShadows) {
+  NEED_DISPLAY();
+  Terrain* t = HalfGrassTerrain();
+  t->layers[1].texture = "builtin:dirt";  // still the grass layer (by its name), drawn brown
+  t->MarkChanged();
+  Camera* cam = MakeCamera({25, 2.5f, 10});
+  cam->transform()->SetEulerAngles({15, 0, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({60, 0, 0});
+  // A roof over x 25..35 at 8 m: the sun (60 degrees up, towards +z) puts its shadow 4.6 m on.
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({30, 8, 13}, white)->transform()->SetLocalScale({10, 0.3f, 6});
+  // Mean brightness of the green (tuft) pixels in the sun (left of x = 25) and in the shadow.
+  auto tufts = [&](int quality) {
+    QualitySettings::SetQualityLevel(quality);
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    float sum[2] = {0, 0};
+    int n[2] = {0, 0};
+    const int split = static_cast<int>(cam->WorldToScreenPoint({25, 1, 17}).x);
+    const int y0 = kH - 1 - static_cast<int>(cam->WorldToScreenPoint({25, 1, 15.5f}).y),
+              y1 = kH - 1 - static_cast<int>(cam->WorldToScreenPoint({25, 1, 19.5f}).y);
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+      for (int x = 0; x < w; ++x) {
+        if (std::abs(x - split) < 6) continue;  // the shadow's soft edge
+        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        if (!(p[1] > p[0] * 1.15f + 3 && p[1] > p[2] * 1.15f + 3)) continue;
+        const int side = x < split ? 0 : 1;
+        sum[side] += (p[0] + p[1] + p[2]) / (3.f * 255.f);
+        ++n[side];
+      }
+    EXPECT_GT(n[0], 30) << "quality " << quality << ": tufts in the sun";
+    EXPECT_GT(n[1], 30) << "quality " << quality << ": tufts in the shadow";
+    return std::pair{n[0] ? sum[0] / float(n[0]) : 0.f, n[1] ? sum[1] / float(n[1]) : 0.f};
+  };
+  for (int q : {1, 3}) {
+    auto [sun, shade] = tufts(q);
+    EXPECT_LT(shade, sun * 0.8f) << "quality " << q << ": shadow " << shade << ", sun " << sun;
+  }
+}
