@@ -98,7 +98,7 @@ struct Wheel {
   bool stepped = false;    // stepped at least once since it joined its body
   Quat rotWorld;           // wheel object's rotation with steer (no roll)
   // per-step scratch
-  Vec3 up, top, forcePoint;
+  Vec3 up, top, rayEnd, forcePoint;
   float load = 0.f;
   float fwdSlipStart = 0.f, sideSlipStart = 0.f;
   btRigidBody* ground = nullptr;
@@ -117,6 +117,7 @@ struct Body {
   std::vector<Shape*> shapes;     // solid children, compound child order
   std::vector<Shape*> triggers;   // trigger colliders that belong to this body
   std::vector<Wheel*> wheels;
+  std::vector<btCollisionObject*> rayCandidates;  // what the wheels' rays may meet this step
   bool inWorld = false;
   bool dirty = true;
   bool comExplicit = false;

@@ -100,6 +100,12 @@ namespace physics_detail {
 
 namespace {
 
+// What a wheel's ray can stand on: solid objects other than its own body.
+bool WheelRayMeets(const btBroadphaseProxy* proxy, const btCollisionObject* self) {
+  if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self) return false;
+  return (proxy->m_collisionFilterGroup & (kDynamic | kStatic | kKinematic)) != 0;
+}
+
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   const btCollisionObject* self;
   WheelRay(const btVector3& a, const btVector3& b, const btCollisionObject* s)
@@ -107,11 +113,38 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
     m_collisionFilterMask = kDynamic | kStatic | kKinematic;
   }
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self) return false;
-    return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return WheelRayMeets(proxy, self); }
+};
+
+// The objects whose broadphase boxes meet `box` and that a wheel ray would test, as the
+// broadphase's own ray walk would filter them: one tree walk for all of a body's wheels.
+struct RayCandidates : btBroadphaseAabbCallback {
+  const btCollisionObject* self;
+  std::vector<btCollisionObject*>& out;
+  RayCandidates(const btCollisionObject* s, std::vector<btCollisionObject*>& o) : self(s), out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (WheelRayMeets(proxy, self)) out.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
   }
 };
+
+// A wheel ray against the candidates: each one whose broadphase box the ray crosses before the
+// closest hit so far is tested, as the broadphase's ray walk does leaf by leaf.
+void CastWheelRay(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+                  WheelRay& ray) {
+  btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
+  a.setOrigin(from);
+  b.setOrigin(to);
+  for (btCollisionObject* o : candidates) {
+    if (ray.m_closestHitFraction == 0.f) return;
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) continue;
+    btScalar lambda = ray.m_closestHitFraction;
+    btVector3 normal;
+    if (!btRayAabb(from, to, proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), lambda, normal)) continue;
+    btCollisionWorld::rayTestSingle(a, b, o, o->getCollisionShape(), o->getWorldTransform(), ray);
+  }
+}
 
 float Peak(const WheelFrictionCurve& c, float slip) {
   float s = std::fabs(slip);
@@ -179,23 +212,40 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
   const btVector3 com = rb->getWorldTransform().getOrigin();
   int grounded = 0;
 
+  // Where each wheel's ray runs: from a radius above the wheel centre at full compression down
+  // through the travel and the tyre; and what the rays may meet, found in one broadphase walk.
+  btVector3 raysMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), raysMax = -raysMin;
+  for (Wheel* w : b.wheels) {
+    WheelCollider* wc = w->owner;
+    const float r = std::max(Finite(wc->radius, 0.5f), 0.01f), d = std::max(Finite(wc->suspensionDistance), 0.f);
+    const Quat wq = bp.q * w->rel.q;
+    w->up = wq * Vec3::up();
+    w->stepMount = bp.p + bp.q * w->rel.p + wq * wc->center;
+    w->top = w->stepMount + w->up * r;
+    w->rayEnd = w->top - w->up * (d + 2.f * r);
+    for (const btVector3& e : {BT(w->top), BT(w->rayEnd)}) {
+      raysMin.setMin(e);
+      raysMax.setMax(e);
+    }
+  }
+  b.rayCandidates.clear();
+  RayCandidates candidates(rb, b.rayCandidates);
+  world->getBroadphase()->aabbTest(raysMin, raysMax, candidates);
+
   // Pass 1: rays and suspension forces.
   for (Wheel* w : b.wheels) {
     WheelCollider* wc = w->owner;
     float r = std::max(Finite(wc->radius, 0.5f), 0.01f);
     float d = std::max(Finite(wc->suspensionDistance), 0.f);
     Quat wq = bp.q * w->rel.q;
-    Vec3 up = wq * Vec3::up();
-    Vec3 c = bp.p + bp.q * w->rel.p + wq * wc->center;
-    w->up = up;
-    w->stepMount = c;
+    Vec3 up = w->up;
+    Vec3 c = w->stepMount;
     w->stepped = true;
     w->rotWorld = wq * Quat::AngleAxis(Finite(wc->steerAngle), Vec3::up());
-    Vec3 top = c + up * r;
     float len = d + 2.f * r;
-    btVector3 from = BT(top), to = BT(top - up * len);
+    btVector3 from = BT(w->top), to = BT(w->rayEnd);
     WheelRay ray(from, to, rb);
-    world->rayTest(from, to, ray);
+    CastWheelRay(b.rayCandidates, from, to, ray);
     w->grounded = ray.hasHit();
     w->ground = nullptr;
     Vec3 normal = up;
