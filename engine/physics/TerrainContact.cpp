@@ -1,0 +1,116 @@
+// Convex shapes against terrains, skipping the triangles whose plane keeps them apart (see
+// TerrainContact.h).
+#include "engine/physics/TerrainContact.h"
+
+#include <cmath>
+
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+
+namespace eng::physics_detail {
+
+bool PlaneSeparates(const btVector3* t, const btConvexShape& convex, const btTransform& convexToLocal, float reach) {
+  btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+  const btScalar len2 = n.length2();
+  if (!(len2 > btScalar(1e-12))) return false;  // a sliver: GJK decides
+  n /= std::sqrt(len2);
+  const btMatrix3x3& basis = convexToLocal.getBasis();
+  // The shape's farthest points along -n and +n, in the terrain's frame.
+  const btVector3 low = convexToLocal(convex.localGetSupportingVertex(-n * basis));
+  if (n.dot(low - t[0]) > reach) return true;  // wholly above the plane
+  const btVector3 high = convexToLocal(convex.localGetSupportingVertex(n * basis));
+  return n.dot(high - t[0]) < -reach;  // wholly beneath it
+}
+
+TerrainField::TerrainField(int width, int length, const float* heights, float minHeight, float maxHeight)
+    : btHeightfieldTerrainShape(width, length, heights, minHeight, maxHeight, 1, false) {
+  setUserIndex(kMark);
+}
+
+void CulledTriangles::processTriangle(btVector3* t, int part, int index) {
+  if (!PlaneSeparates(t, *convex, convexToLocal, reach)) inner->processTriangle(t, part, index);
+}
+
+void TerrainField::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                       const btVector3& aabbMax) const {
+  CulledTriangles* c = cull;
+  cull = nullptr;  // for this call only
+  if (c) {
+    c->inner = callback;
+    btHeightfieldTerrainShape::processAllTriangles(c, aabbMin, aabbMax);
+  } else {
+    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+  }
+}
+
+namespace {
+
+// Bullet's convex-concave algorithm, with the plane test in front of its per-triangle work when
+// the concave side is a TerrainField.
+class TerrainContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
+ public:
+  TerrainContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                          const btCollisionObjectWrapper* b, bool swapped)
+      : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {}
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    const btCollisionObjectWrapper* convexWrap = swapped_ ? b : a;
+    const btCollisionObjectWrapper* fieldWrap = swapped_ ? a : b;
+    const btCollisionShape* fs = fieldWrap->getCollisionShape();
+    const btCollisionShape* cs = convexWrap->getCollisionShape();
+    manifolds_.resize(0);
+    if (fs->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && fs->getUserIndex() == TerrainField::kMark &&
+        cs->isConvex()) {
+      getAllContactManifolds(manifolds_);
+      if (manifolds_.size() == 1) {
+        const auto* field = static_cast<const TerrainField*>(fs);
+        CulledTriangles cull;
+        cull.convex = static_cast<const btConvexShape*>(cs);
+        cull.convexToLocal = fieldWrap->getWorldTransform().inverseTimes(convexWrap->getWorldTransform());
+        // How far a triangle's contact can reach: the margin Bullet gives the triangles (the
+        // field's), the manifold's breaking distance, any closest-point distance asked for, and
+        // a millimetre for rounding.
+        cull.reach = float(field->getMargin() + manifolds_[0]->getContactBreakingThreshold() +
+                           out->m_closestPointDistanceThreshold) + 1e-3f;
+        field->cull = &cull;
+        btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        field->cull = nullptr;
+        return;
+      }
+    }
+    btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+  }
+
+ private:
+  bool swapped_;
+  btManifoldArray manifolds_;
+};
+
+template <bool Swapped> struct TerrainContactCreateFunc : btCollisionAlgorithmCreateFunc {
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* a,
+                                                 const btCollisionObjectWrapper* b) override {
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TerrainContactAlgorithm));
+    return new (mem) TerrainContactAlgorithm(ci, a, b, Swapped);
+  }
+};
+
+}  // namespace
+
+struct TerrainContactTests::Funcs {
+  TerrainContactCreateFunc<false> convexFirst;
+  TerrainContactCreateFunc<true> fieldFirst;
+};
+
+TerrainContactTests::TerrainContactTests(btCollisionDispatcher& dispatcher) : funcs_(std::make_unique<Funcs>()) {
+  for (int type = 0; type < CONCAVE_SHAPES_START_HERE; ++type) {
+    if (!btBroadphaseProxy::isConvex(type)) continue;
+    dispatcher.registerCollisionCreateFunc(type, TERRAIN_SHAPE_PROXYTYPE, &funcs_->convexFirst);
+    dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, type, &funcs_->fieldFirst);
+  }
+}
+
+TerrainContactTests::~TerrainContactTests() = default;
+
+}  // namespace eng::physics_detail

@@ -1,0 +1,61 @@
+#pragma once
+// Solid shapes against terrains without the triangles that cannot touch.
+//
+// Bullet meets a convex shape (a truck's chassis box, a rock) and a heightfield by running its
+// convex test (GJK) on every terrain triangle whose bounding box meets the shape's. A tilted
+// chassis' box reaches well below the chassis, and a hillside triangle's box spans its whole
+// rise, so a body riding half a metre over the ground still sent a dozen triangles a step
+// through GJK (as much work as its six wheels' own). Here each such triangle first faces a
+// closed-form test: the triangle's plane keeps it apart from the shape when the shape's nearest
+// point across the plane (Bullet's support point, margin included) lies farther from it than
+// the triangle's margin and the contact reach together. Such a triangle could not have given a
+// contact point, so the contacts, and with them the bodies' motion, are the ones Bullet's own
+// test gives.
+#include <memory>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+class btCollisionDispatcher;
+
+namespace eng::physics_detail {
+
+// Hands on the triangles whose plane does not keep `convex` (posed by `convexToLocal` in the
+// terrain's frame) more than `reach` metres away.
+struct CulledTriangles : btTriangleCallback {
+  btTriangleCallback* inner = nullptr;
+  const btConvexShape* convex = nullptr;
+  btTransform convexToLocal;
+  float reach = 0.f;
+  void processTriangle(btVector3* t, int part, int index) override;
+};
+
+// The terrains' heightfield: Bullet's, handing its triangles through `cull` for the one call a
+// convex-terrain algorithm makes while it has set it.
+class TerrainField : public btHeightfieldTerrainShape {
+ public:
+  // Marks a TerrainField among heightfields (its user index).
+  static constexpr int kMark = 0x7e44a1;
+  TerrainField(int width, int length, const float* heights, float minHeight, float maxHeight);
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+  mutable CulledTriangles* cull = nullptr;
+};
+
+// Registers the culling algorithm on a dispatcher for every convex shape type against terrains
+// (both orders). Keep it alive as long as the dispatcher makes algorithms.
+class TerrainContactTests {
+ public:
+  explicit TerrainContactTests(btCollisionDispatcher& dispatcher);
+  ~TerrainContactTests();
+
+ private:
+  struct Funcs;
+  std::unique_ptr<Funcs> funcs_;
+};
+
+// True when the plane of triangle `t` (terrain-local vertices) keeps `convex`, posed by
+// `convexToLocal` in the same frame, more than `reach` metres away on either side.
+bool PlaneSeparates(const btVector3* t, const btConvexShape& convex, const btTransform& convexToLocal, float reach);
+
+}  // namespace eng::physics_detail
