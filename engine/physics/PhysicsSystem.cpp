@@ -12,7 +12,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/SphereOverlap.h"
 #include "engine/physics/StepWorld.h"
-#include "engine/physics/TerrainContact.h"
+#include "engine/physics/TerrainField.h"
 #include "engine/physics/Terrain.h"
 
 namespace eng::physics_detail {

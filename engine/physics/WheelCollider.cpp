@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Terrain.h"
+#include "engine/physics/TerrainField.h"
 
 namespace eng {
 using namespace physics_detail;
@@ -142,7 +143,11 @@ void CastWheelRay(const std::vector<btCollisionObject*>& candidates, const btVec
     btScalar lambda = ray.m_closestHitFraction;
     btVector3 normal;
     if (!btRayAabb(from, to, proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), lambda, normal)) continue;
-    btCollisionWorld::rayTestSingle(a, b, o, o->getCollisionShape(), o->getWorldTransform(), ray);
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && shape->getUserIndex() == TerrainField::kMark)
+      static_cast<const TerrainField*>(shape)->RayTest(o, o->getWorldTransform(), from, to, ray);
+    else
+      btCollisionWorld::rayTestSingle(a, b, o, o->getCollisionShape(), o->getWorldTransform(), ray);
   }
 }
 

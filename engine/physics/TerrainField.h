@@ -31,7 +31,7 @@ struct CulledTriangles : btTriangleCallback {
 };
 
 // The terrains' heightfield: Bullet's, handing its triangles through `cull` for the one call a
-// convex-terrain algorithm makes while it has set it.
+// convex-terrain algorithm makes while it has set it, and with a short way for rays.
 class TerrainField : public btHeightfieldTerrainShape {
  public:
   // Marks a TerrainField among heightfields (its user index).
@@ -40,6 +40,17 @@ class TerrainField : public btHeightfieldTerrainShape {
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                            const btVector3& aabbMax) const override;
   mutable CulledTriangles* cull = nullptr;
+
+  // Bullet's ray test of `ray` against the field at `pose` (btCollisionWorld::rayTestSingle
+  // with this shape), the same hits in the same order. A ray that stays over one grid cell (a
+  // wheel's, nearly upright and shorter than a cell) is met with that cell's two triangles
+  // read straight from the heights, where Bullet walks its grid and fetches each corner through
+  // two virtual calls; longer rays take Bullet's own path.
+  void RayTest(const btCollisionObject* object, const btTransform& pose, const btVector3& from, const btVector3& to,
+               btCollisionWorld::RayResultCallback& ray) const;
+
+ private:
+  btVector3 Corner(int x, int z) const;  // getVertex's value for a float field with y up
 };
 
 // Registers the culling algorithm on a dispatcher for every convex shape type against terrains

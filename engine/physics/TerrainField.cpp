@@ -1,11 +1,12 @@
 // Convex shapes against terrains, skipping the triangles whose plane keeps them apart (see
-// TerrainContact.h).
-#include "engine/physics/TerrainContact.h"
+// TerrainField.h).
+#include "engine/physics/TerrainField.h"
 
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace eng::physics_detail {
 
@@ -25,6 +26,63 @@ bool PlaneSeparates(const btVector3* t, const btConvexShape& convex, const btTra
 TerrainField::TerrainField(int width, int length, const float* heights, float minHeight, float maxHeight)
     : btHeightfieldTerrainShape(width, length, heights, minHeight, maxHeight, 1, false) {
   setUserIndex(kMark);
+}
+
+namespace {
+
+// Bullet's bridge from the triangle ray test to a world ray callback (as rayTestSingle's).
+struct FieldRay : btTriangleRaycastCallback {
+  btCollisionWorld::RayResultCallback* result;
+  const btCollisionObject* object;
+  btTransform pose;
+  FieldRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback* r,
+           const btCollisionObject* o, const btTransform& p)
+      : btTriangleRaycastCallback(from, to, r->m_flags), result(r), object(o), pose(p) {}
+  btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int part, int index) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = index;
+    const btVector3 normalWorld = pose.getBasis() * normalLocal;
+    btCollisionWorld::LocalRayResult hit(object, &info, normalWorld, fraction);
+    return result->addSingleResult(hit, true);
+  }
+};
+
+}  // namespace
+
+btVector3 TerrainField::Corner(int x, int z) const {
+  const btScalar h = m_heightfieldDataFloat[z * m_heightStickWidth + x];
+  btVector3 v((-m_width / btScalar(2.0)) + x, h - m_localOrigin.getY(), (-m_length / btScalar(2.0)) + z);
+  v *= m_localScaling;
+  return v;
+}
+
+void TerrainField::RayTest(const btCollisionObject* object, const btTransform& pose, const btVector3& from,
+                           const btVector3& to, btCollisionWorld::RayResultCallback& ray) const {
+  const bool plain = m_upAxis == 1 && m_heightDataType == PHY_FLOAT && !m_flipQuadEdges && !m_useDiamondSubdivision &&
+                     !m_useZigzagSubdivision && !m_flipTriangleWinding &&
+                     !(ray.m_flags & btTriangleRaycastCallback::kF_DisableHeightfieldAccelerator);
+  const btTransform toLocal = pose.inverse();
+  const btVector3 a = toLocal * from, b = toLocal * to;
+  // The grid cell of each end, as Bullet's raycast finds it.
+  const btVector3 ga = a / m_localScaling + m_localOrigin, gb = b / m_localScaling + m_localOrigin;
+  const int x = int(std::floor(ga.x())), z = int(std::floor(ga.z()));
+  if (!plain || x != int(std::floor(gb.x())) || z != int(std::floor(gb.z()))) {
+    btTransform f = btTransform::getIdentity(), t = btTransform::getIdentity();
+    f.setOrigin(from);
+    t.setOrigin(to);
+    btCollisionWorld::rayTestSingle(f, t, const_cast<btCollisionObject*>(object), this, pose, ray);
+    return;
+  }
+  FieldRay cb(a, b, &ray, object, pose);
+  cb.m_hitFraction = ray.m_closestHitFraction;
+  if (x < 0 || z < 0 || x >= m_heightStickWidth - 1 || z >= m_heightStickLength - 1) return;
+  // The cell's two triangles, corners in Bullet's order, split from (x+1, z) to (x, z+1).
+  btVector3 t[3] = {Corner(x, z), Corner(x, z + 1), Corner(x + 1, z)};
+  cb.btTriangleRaycastCallback::processTriangle(t, x, z);
+  t[0] = t[2];
+  t[2] = Corner(x + 1, z + 1);
+  cb.btTriangleRaycastCallback::processTriangle(t, x, z);
 }
 
 void CulledTriangles::processTriangle(btVector3* t, int part, int index) {

@@ -10,7 +10,7 @@
 
 #include <btBulletCollisionCommon.h>
 
-#include "engine/physics/TerrainContact.h"
+#include "engine/physics/TerrainField.h"
 
 using namespace eng::physics_detail;
 
@@ -78,7 +78,7 @@ std::vector<Point> Contacts(TestWorld& tw, btCollisionShape& field, btCollisionS
 
 }  // namespace
 
-TEST(TerrainContact, PlaneTestKeepsOnlyTrianglesThatCanTouch) {
+TEST(TerrainField, PlaneTestKeepsOnlyTrianglesThatCanTouch) {
   // A triangle rising 1 m over 2 m along x (about 27 degrees), its plane through the origin.
   const btVector3 tri[3] = {{0, 0, 0}, {0, 0, 2}, {2, 1, 0}};
   btBoxShape box(btVector3(1.f, 0.4f, 2.f));  // margin included, as Bullet's boxes
@@ -106,7 +106,7 @@ TEST(TerrainContact, PlaneTestKeepsOnlyTrianglesThatCanTouch) {
   EXPECT_FALSE(PlaneSeparates(sliver, box, btTransform(btQuaternion::getIdentity(), {0, 50, 0}), 0.1f));
 }
 
-TEST(TerrainContact, ContactsMatchBulletsOwnOverHills) {
+TEST(TerrainField, ContactsMatchBulletsOwnOverHills) {
   Field field;
   TestWorld culled(true), plain(false);
   btBoxShape chassis(btVector3(1.2f, 0.65f, 3.5f));
@@ -140,4 +140,45 @@ TEST(TerrainContact, ContactsMatchBulletsOwnOverHills) {
   // The poses cover both sides of the question.
   EXPECT_GT(touching, poses / 10);
   EXPECT_LT(touching, poses * 9 / 10);
+}
+
+TEST(TerrainField, RaysHitWhereBulletsOwnTestDoes) {
+  Field field;
+  btCollisionObject terrain;
+  terrain.setCollisionShape(field.shape.get());
+  // Off the origin and turned, as a terrain's object may be placed.
+  const btTransform pose(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(12.f, -4.f, 30.f));
+  terrain.setWorldTransform(pose);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> across(-34.f, 34.f), up(-1.f, 3.5f), lean(-0.4f, 0.4f), length(0.5f, 12.f);
+  int hits = 0, rays = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // Mostly short, nearly upright rays (a wheel's), some long slanting ones across many cells,
+    // some starting off the field.
+    const btVector3 from = pose * btVector3(across(rng), up(rng), across(rng));
+    const float len = i % 4 ? 1.2f : length(rng);
+    const btVector3 dir = btVector3(lean(rng) * (i % 4 ? 1.f : 4.f), -1.f, lean(rng)).normalized();
+    const btVector3 to = from + dir * len;
+    btCollisionWorld::ClosestRayResultCallback ours(from, to), bullets(from, to);
+    field.shape->RayTest(&terrain, pose, from, to, ours);
+    btTransform f = btTransform::getIdentity(), t = btTransform::getIdentity();
+    f.setOrigin(from);
+    t.setOrigin(to);
+    btCollisionWorld::rayTestSingle(f, t, &terrain, field.shape.get(), pose, bullets);
+    ++rays;
+    hits += bullets.hasHit();
+    ASSERT_EQ(ours.hasHit(), bullets.hasHit()) << "ray " << i;
+    if (!bullets.hasHit()) continue;
+    // Bit for bit: a wheel's step takes its compression and normal from these.
+    EXPECT_EQ(ours.m_closestHitFraction, bullets.m_closestHitFraction) << "ray " << i;
+    EXPECT_EQ(ours.m_hitNormalWorld, bullets.m_hitNormalWorld) << "ray " << i;
+  }
+  EXPECT_GT(hits, rays / 5);
+  EXPECT_LT(hits, rays * 4 / 5);
+  // A closer hit found before (another object) keeps the field from reporting a farther one.
+  const btVector3 from = pose * btVector3(0.f, 9.f, 0.f), to = pose * btVector3(0.f, -9.f, 0.f);
+  btCollisionWorld::ClosestRayResultCallback near(from, to);
+  near.m_closestHitFraction = 0.05f;
+  field.shape->RayTest(&terrain, pose, from, to, near);
+  EXPECT_FALSE(near.hasHit());
 }
