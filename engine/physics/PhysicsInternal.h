@@ -1,5 +1,6 @@
 #pragma once
 // Inside the physics layer: the Bullet objects behind the components. Not for game code.
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,10 @@ struct Wheel {
   bool stepped = false;    // stepped at least once since it joined its body
   Quat rotWorld;           // wheel object's rotation with steer (no roll)
   // per-step scratch
+  Quat mountRot;           // wheel object's world rotation (no steer)
   Vec3 up, top, rayEnd, forcePoint;
+  float steerFor = std::numeric_limits<float>::quiet_NaN();  // steer angle steerRot was made for
+  Quat steerRot;
   float load = 0.f;
   float fwdSlipStart = 0.f, sideSlipStart = 0.f;
   btRigidBody* ground = nullptr;
@@ -118,6 +122,16 @@ struct Body {
   std::vector<Shape*> triggers;   // trigger colliders that belong to this body
   std::vector<Wheel*> wheels;
   std::vector<btCollisionObject*> rayCandidates;  // what the wheels' rays may meet this step
+  // What the wheels' sprung masses were worked out from; they are worked out again when any of
+  // it differs (a wheel came or went or moved on the body, the mass or centre of mass changed).
+  struct SprungKey {
+    const Wheel* wheel;
+    Pose rel;
+    Vec3 center;
+  };
+  std::vector<SprungKey> sprungKeys;
+  Vec3 sprungCom;
+  float sprungForMass = -1.f;
   bool inWorld = false;
   bool dirty = true;
   bool comExplicit = false;

@@ -204,6 +204,27 @@ void ComputeSprungMasses(Body& b, Vec3 gravity) {
   (void)gravity;
 }
 
+static bool Same(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+static bool SprungMassesHold(const Body& b) {
+  if (b.sprungKeys.size() != b.wheels.size() || !(b.sprungCom == b.com) || !(b.sprungForMass == b.owner->mass))
+    return false;
+  for (size_t i = 0; i < b.wheels.size(); ++i) {
+    const Body::SprungKey& k = b.sprungKeys[i];
+    const Wheel* w = b.wheels[i];
+    if (k.wheel != w || !(k.rel.p == w->rel.p) || !Same(k.rel.q, w->rel.q) || !(k.center == w->owner->center))
+      return false;
+  }
+  return true;
+}
+
+static void KeepSprungKeys(Body& b) {
+  b.sprungKeys.clear();
+  for (const Wheel* w : b.wheels) b.sprungKeys.push_back({w, w->rel, w->owner->center});
+  b.sprungCom = b.com;
+  b.sprungForMass = b.owner->mass;
+}
+
 void StepWheels(Body& b, float dt, Vec3 gravity) {
   btRigidBody* rb = b.rb.get();
   btDiscreteDynamicsWorld* world = DynamicsWorld();
@@ -211,7 +232,10 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
   Transform* bt = b.owner->transform();
   Pose bp = b.ObjectPose();
   for (Wheel* w : b.wheels) w->rel = RelativePose(w->owner->transform(), bt);
-  ComputeSprungMasses(b, gravity);
+  if (!SprungMassesHold(b)) {
+    ComputeSprungMasses(b, gravity);
+    KeepSprungKeys(b);
+  }
   const float g = gravity.magnitude();
   const float M = std::max(b.owner->mass, 1e-4f);
   const btVector3 com = rb->getWorldTransform().getOrigin();
@@ -224,6 +248,7 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     WheelCollider* wc = w->owner;
     const float r = std::max(Finite(wc->radius, 0.5f), 0.01f), d = std::max(Finite(wc->suspensionDistance), 0.f);
     const Quat wq = bp.q * w->rel.q;
+    w->mountRot = wq;
     w->up = wq * Vec3::up();
     w->stepMount = bp.p + bp.q * w->rel.p + wq * wc->center;
     w->top = w->stepMount + w->up * r;
@@ -242,11 +267,15 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     WheelCollider* wc = w->owner;
     float r = std::max(Finite(wc->radius, 0.5f), 0.01f);
     float d = std::max(Finite(wc->suspensionDistance), 0.f);
-    Quat wq = bp.q * w->rel.q;
     Vec3 up = w->up;
     Vec3 c = w->stepMount;
     w->stepped = true;
-    w->rotWorld = wq * Quat::AngleAxis(Finite(wc->steerAngle), Vec3::up());
+    const float steer = Finite(wc->steerAngle);
+    if (!(steer == w->steerFor)) {
+      w->steerRot = Quat::AngleAxis(steer, Vec3::up());
+      w->steerFor = steer;
+    }
+    w->rotWorld = w->mountRot * w->steerRot;
     float len = d + 2.f * r;
     btVector3 from = BT(w->top), to = BT(w->rayEnd);
     WheelRay ray(from, to, rb);
