@@ -147,10 +147,15 @@ void StepWorld::updateAabbs() {
       updateSingleAabb(o);
       continue;
     }
-    if (mn.x() >= proxy->m_aabbMin.x() && mn.y() >= proxy->m_aabbMin.y() &&
-        mn.z() >= proxy->m_aabbMin.z() && mx.x() <= proxy->m_aabbMax.x() && mx.y() <= proxy->m_aabbMax.y() &&
-        mx.z() <= proxy->m_aabbMax.z())
+    const btVector3 keptMin = proxy->m_aabbMin, keptMax = proxy->m_aabbMax;
+    if (mn.x() >= keptMin.x() && mn.y() >= keptMin.y() && mn.z() >= keptMin.z() && mx.x() <= keptMax.x() &&
+        mx.y() <= keptMax.y() && mx.z() <= keptMax.z()) {
+      // The same box again: the tree leaf still holds it, so this costs a containment test, and
+      // keeps the object among the moving ones (a box the broadphase sees unchanged for two
+      // steps moves to its static tree, and back at the next change, rebuilding that tree).
+      m_broadphasePairCache->setAabb(proxy, keptMin, keptMax, m_dispatcher1);
       continue;
+    }
     const btVector3 slack(kLooseSlack, kLooseSlack, kLooseSlack);
     m_broadphasePairCache->setAabb(proxy, mn - slack, mx + slack, m_dispatcher1);
   }
