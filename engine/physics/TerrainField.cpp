@@ -85,8 +85,27 @@ void TerrainField::RayTest(const btCollisionObject* object, const btTransform& p
   cb.btTriangleRaycastCallback::processTriangle(t, x, z);
 }
 
+bool BoxFaceSeparates(const btVector3* t, const btTransform& toBox, const btVector3& boxMin, const btVector3& boxMax) {
+  const btVector3 a = toBox(t[0]), b = toBox(t[1]), c = toBox(t[2]);
+  for (int i = 0; i < 3; ++i) {
+    if (a[i] < boxMin[i] && b[i] < boxMin[i] && c[i] < boxMin[i]) return true;
+    if (a[i] > boxMax[i] && b[i] > boxMax[i] && c[i] > boxMax[i]) return true;
+  }
+  return false;
+}
+
+CulledTriangles::CulledTriangles(btTriangleCallback* in, const btConvexShape& shape, const btTransform& pose, float r)
+    : inner(in), convex(&shape), convexToLocal(pose), reach(r), localToConvex_(pose.inverse()) {
+  shape.getAabb(btTransform::getIdentity(), boxMin_, boxMax_);  // margin included
+  boxMin_ -= btVector3(r, r, r);
+  boxMax_ += btVector3(r, r, r);
+}
+
 void CulledTriangles::processTriangle(btVector3* t, int part, int index) {
-  if (!PlaneSeparates(t, *convex, convexToLocal, reach)) inner->processTriangle(t, part, index);
+  // The box faces first: three corners moved, no support points.
+  if (BoxFaceSeparates(t, localToConvex_, boxMin_, boxMax_)) return;
+  if (PlaneSeparates(t, *convex, convexToLocal, reach)) return;
+  inner->processTriangle(t, part, index);
 }
 
 void TerrainField::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
@@ -94,7 +113,7 @@ void TerrainField::processAllTriangles(btTriangleCallback* callback, const btVec
   CulledTriangles* c = cull;
   cull = nullptr;  // for this call only
   if (c) {
-    c->inner = callback;
+    c->inner = callback;  // Bullet's own per-triangle work, for the triangles kept
     btHeightfieldTerrainShape::processAllTriangles(c, aabbMin, aabbMax);
   } else {
     btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
@@ -123,14 +142,13 @@ class TerrainContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
       getAllContactManifolds(manifolds_);
       if (manifolds_.size() == 1) {
         const auto* field = static_cast<const TerrainField*>(fs);
-        CulledTriangles cull;
-        cull.convex = static_cast<const btConvexShape*>(cs);
-        cull.convexToLocal = fieldWrap->getWorldTransform().inverseTimes(convexWrap->getWorldTransform());
         // How far a triangle's contact can reach: the margin Bullet gives the triangles (the
         // field's), the manifold's breaking distance, any closest-point distance asked for, and
         // a millimetre for rounding.
-        cull.reach = float(field->getMargin() + manifolds_[0]->getContactBreakingThreshold() +
-                           out->m_closestPointDistanceThreshold) + 1e-3f;
+        const float reach = float(field->getMargin() + manifolds_[0]->getContactBreakingThreshold() +
+                                  out->m_closestPointDistanceThreshold) + 1e-3f;
+        CulledTriangles cull(nullptr, *static_cast<const btConvexShape*>(cs),
+                             fieldWrap->getWorldTransform().inverseTimes(convexWrap->getWorldTransform()), reach);
         field->cull = &cull;
         btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
         field->cull = nullptr;

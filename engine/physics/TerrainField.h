@@ -20,14 +20,20 @@ class btCollisionDispatcher;
 
 namespace eng::physics_detail {
 
-// Hands on the triangles whose plane does not keep `convex` (posed by `convexToLocal` in the
-// terrain's frame) more than `reach` metres away.
+// Hands on the triangles that neither their own plane nor a face of the shape's own bounding
+// box (in the shape's frame: a chassis' floor) keeps more than `reach` metres from `convex`,
+// posed by `convexToLocal` in the terrain's frame.
 struct CulledTriangles : btTriangleCallback {
   btTriangleCallback* inner = nullptr;
   const btConvexShape* convex = nullptr;
   btTransform convexToLocal;
   float reach = 0.f;
+  CulledTriangles(btTriangleCallback* inner, const btConvexShape& convex, const btTransform& convexToLocal, float reach);
   void processTriangle(btVector3* t, int part, int index) override;
+
+ private:
+  btTransform localToConvex_;
+  btVector3 boxMin_, boxMax_;  // the shape's bounding box in its own frame, grown by the reach
 };
 
 // The terrains' heightfield: Bullet's, handing its triangles through `cull` for the one call a
@@ -68,5 +74,8 @@ class TerrainContactTests {
 // True when the plane of triangle `t` (terrain-local vertices) keeps `convex`, posed by
 // `convexToLocal` in the same frame, more than `reach` metres away on either side.
 bool PlaneSeparates(const btVector3* t, const btConvexShape& convex, const btTransform& convexToLocal, float reach);
+// True when triangle `t` lies wholly beyond one face of the box [boxMin, boxMax], its corners
+// posed in the box's frame by `toBox`.
+bool BoxFaceSeparates(const btVector3* t, const btTransform& toBox, const btVector3& boxMin, const btVector3& boxMax);
 
 }  // namespace eng::physics_detail

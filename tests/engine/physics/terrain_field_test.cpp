@@ -78,7 +78,7 @@ std::vector<Point> Contacts(TestWorld& tw, btCollisionShape& field, btCollisionS
 
 }  // namespace
 
-TEST(TerrainField, PlaneTestKeepsOnlyTrianglesThatCanTouch) {
+TEST(TerrainField, SeparationTestsKeepOnlyTrianglesThatCanTouch) {
   // A triangle rising 1 m over 2 m along x (about 27 degrees), its plane through the origin.
   const btVector3 tri[3] = {{0, 0, 0}, {0, 0, 2}, {2, 1, 0}};
   btBoxShape box(btVector3(1.f, 0.4f, 2.f));  // margin included, as Bullet's boxes
@@ -101,6 +101,21 @@ TEST(TerrainField, PlaneTestKeepsOnlyTrianglesThatCanTouch) {
     btTransform pose(btQuaternion(btVector3(0, 0, 1), c.pitch), c.at);
     EXPECT_EQ(PlaneSeparates(tri, box, pose, 0.1f), c.apart) << c.what;
   }
+  // A steep triangle under a box: its plane, extended, runs through the box, but the whole
+  // triangle lies below the box's floor (in the box's own frame, the floor tilted with it).
+  const btVector3 steep[3] = {{-0.5f, -3.f, 0.f}, {0.5f, -0.6f, 0.f}, {0.f, -3.f, 1.f}};
+  const btTransform level = btTransform::getIdentity();
+  btVector3 mn, mx;
+  box.getAabb(level, mn, mx);
+  const btVector3 reach(0.1f, 0.1f, 0.1f);
+  EXPECT_FALSE(PlaneSeparates(steep, box, level, 0.1f));
+  EXPECT_TRUE(BoxFaceSeparates(steep, level, mn - reach, mx + reach));
+  // Raised 0.15 m into the box's reach, or the box rolled so that a corner dips to it: kept.
+  const btVector3 raised[3] = {steep[0] + btVector3(0, 0.15f, 0), steep[1] + btVector3(0, 0.15f, 0),
+                               steep[2] + btVector3(0, 0.15f, 0)};
+  EXPECT_FALSE(BoxFaceSeparates(raised, level, mn - reach, mx + reach));
+  const btTransform rolled(btQuaternion(btVector3(0, 0, 1), -0.6f), btVector3(0, 0, 0));
+  EXPECT_FALSE(BoxFaceSeparates(steep, rolled.inverse(), mn - reach, mx + reach));
   // A degenerate triangle is never ruled out.
   const btVector3 sliver[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   EXPECT_FALSE(PlaneSeparates(sliver, box, btTransform(btQuaternion::getIdentity(), {0, 50, 0}), 0.1f));
