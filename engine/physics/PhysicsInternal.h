@@ -76,7 +76,9 @@ struct Shape {
 // Per-step working values of one wheel's contact.
 struct WheelScratch {
   btVector3 rel{0, 0, 0};  // force point relative to the body's centre of mass
+  btVector3 fwd{0, 0, 0}, side{0, 0, 0};  // the contact's forward and sideways directions
   float r = 0, I = 0, mf = 0, ms = 0, Lf = 0, Ls = 0, J = 0, Js = 0, w = 0;
+  float kf = 0;  // r^2 / I + 1 / mf: what an impulse at the contact does to the slip speed
   bool locked = false;
 };
 

@@ -395,6 +395,9 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     w->s.rel = rel;
     w->s.mf = effMass(rel, fwd);
     w->s.ms = effMass(rel, side);
+    w->s.kf = w->s.r * w->s.r / w->s.I + 1.f / w->s.mf;
+    w->s.fwd = BT(fwd);
+    w->s.side = BT(side);
     w->s.Lf = w->load * Peak(wc->forwardFriction, w->hit.forwardSlip) * dt;
     w->s.Ls = w->load * Peak(wc->sidewaysFriction, w->hit.sidewaysSlip) * dt;
     w->s.J = w->s.Js = 0.f;
@@ -420,9 +423,10 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     for (Wheel* w : b.wheels) {
       if (!w->grounded) continue;
       WheelScratch& c = w->s;
-      btVector3 v = vLin + vAng.cross(c.rel) - groundVel(w);
-      float vf = float(v.dot(BT(w->hit.forwardDir))), vs = float(v.dot(BT(w->hit.sidewaysDir)));
-      float dJ = c.locked ? -vf * c.mf : (c.w * c.r - vf) / (c.r * c.r / c.I + 1.f / c.mf);
+      btVector3 v = vLin + vAng.cross(c.rel);
+      if (w->ground) v -= groundVel(w);
+      float vf = float(v.dot(c.fwd)), vs = float(v.dot(c.side));
+      float dJ = c.locked ? -vf * c.mf : (c.w * c.r - vf) / c.kf;
       float dJs = -vs * c.ms;
       float J = c.J + dJ, Js = c.Js + dJs;
       J = std::clamp(J, -c.Lf, c.Lf);
@@ -441,7 +445,7 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
       c.Js = Js;
       if (!c.locked) c.w -= dJ * c.r / c.I;
       if (push) {
-        btVector3 imp = BT(w->hit.forwardDir) * dJ + BT(w->hit.sidewaysDir) * dJs;
+        btVector3 imp = c.fwd * dJ + c.side * dJs;
         vLin += imp * invM;
         vAng += invI * c.rel.cross(imp);
       }
