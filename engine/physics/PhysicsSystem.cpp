@@ -274,7 +274,11 @@ static void AddShapeObject(World& w, Shape& s, int group) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (s.owner->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o->setCollisionFlags(flags);
+  // Solid statics sleep, as Bullet keeps its static bodies: a pair of two sleeping objects skips
+  // the narrow phase, so a body asleep on the terrain (a rock, a truck on its roof) costs nothing
+  // until it wakes. A new collision object starts awake, which would keep every such pair tested.
   if (s.owner->isTrigger) o->forceActivationState(DISABLE_DEACTIVATION);
+  else o->forceActivationState(ISLAND_SLEEPING);
   ApplyMaterial(o, s.owner->sharedMaterial);
   o->setWorldTransform(ShapeWorldTransform(s));
   w.world.addCollisionObject(o, group, MaskOf(group));

@@ -85,6 +85,18 @@ TEST_F(PhysicsTest, BoxDroppedOnTerrainComesToRestOnIt) {
   // The lowest corner touches the ground: the centre is between 0.35 and 0.9 m above it.
   EXPECT_GT(p.y - ground, 0.3f);
   EXPECT_LT(p.y - ground, 0.9f);
+  // At rest it falls asleep on the ground and stays where it is; pushed awake, it slides on and
+  // comes to rest on the ground again.
+  EXPECT_TRUE(rb->IsSleeping());
+  Run(2.f);
+  EXPECT_LT((box->transform()->position() - p).magnitude(), 1e-4f);
+  rb->WakeUp();
+  rb->AddForce({3, 0, 0}, ForceMode::VelocityChange);
+  Run(6.f);
+  const Vec3 q = box->transform()->position();
+  EXPECT_GT((q - p).magnitude(), 0.3f);
+  EXPECT_GT(q.y - t->SampleHeight(q), 0.3f);
+  EXPECT_LT(q.y - t->SampleHeight(q), 0.9f);
 }
 
 TEST_F(PhysicsTest, TerrainHeightAndTextureMix) {
