@@ -136,16 +136,19 @@ class TerrainContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
     const btCollisionObjectWrapper* fieldWrap = swapped_ ? a : b;
     const btCollisionShape* fs = fieldWrap->getCollisionShape();
     const btCollisionShape* cs = convexWrap->getCollisionShape();
-    manifolds_.resize(0);
+    // One list for every algorithm (the physics steps on one thread): it grows once, not once
+    // per pair that comes and goes.
+    static btManifoldArray manifolds;
+    manifolds.resize(0);
     if (fs->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && fs->getUserIndex() == TerrainField::kMark &&
         cs->isConvex()) {
-      getAllContactManifolds(manifolds_);
-      if (manifolds_.size() == 1) {
+      getAllContactManifolds(manifolds);
+      if (manifolds.size() == 1) {
         const auto* field = static_cast<const TerrainField*>(fs);
         // How far a triangle's contact can reach: the margin Bullet gives the triangles (the
         // field's), the manifold's breaking distance, any closest-point distance asked for, and
         // a millimetre for rounding.
-        const float reach = float(field->getMargin() + manifolds_[0]->getContactBreakingThreshold() +
+        const float reach = float(field->getMargin() + manifolds[0]->getContactBreakingThreshold() +
                                   out->m_closestPointDistanceThreshold) + 1e-3f;
         CulledTriangles cull(nullptr, *static_cast<const btConvexShape*>(cs),
                              fieldWrap->getWorldTransform().inverseTimes(convexWrap->getWorldTransform()), reach);
@@ -160,7 +163,6 @@ class TerrainContactAlgorithm : public btConvexConcaveCollisionAlgorithm {
 
  private:
   bool swapped_;
-  btManifoldArray manifolds_;
 };
 
 template <bool Swapped> struct TerrainContactCreateFunc : btCollisionAlgorithmCreateFunc {
