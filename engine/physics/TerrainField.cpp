@@ -66,8 +66,12 @@ void TerrainField::RayTest(const btCollisionObject* object, const btTransform& p
   const btVector3 a = toLocal * from, b = toLocal * to;
   // The grid cell of each end, as Bullet's raycast finds it.
   const btVector3 ga = a / m_localScaling + m_localOrigin, gb = b / m_localScaling + m_localOrigin;
-  const int x = int(std::floor(ga.x())), z = int(std::floor(ga.z()));
-  if (!plain || x != int(std::floor(gb.x())) || z != int(std::floor(gb.z()))) {
+  // Ends far outside any grid (or not numbers) go Bullet's way rather than through a cast to int.
+  constexpr btScalar kFar = btScalar(1e8);
+  const bool near = std::fabs(ga.x()) < kFar && std::fabs(ga.z()) < kFar && std::fabs(gb.x()) < kFar &&
+                    std::fabs(gb.z()) < kFar;
+  const int x = near ? int(std::floor(ga.x())) : 0, z = near ? int(std::floor(ga.z())) : 0;
+  if (!plain || !near || x != int(std::floor(gb.x())) || z != int(std::floor(gb.z()))) {
     btTransform f = btTransform::getIdentity(), t = btTransform::getIdentity();
     f.setOrigin(from);
     t.setOrigin(to);

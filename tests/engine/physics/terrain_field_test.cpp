@@ -190,6 +190,13 @@ TEST(TerrainField, RaysHitWhereBulletsOwnTestDoes) {
   }
   EXPECT_GT(hits, rays / 5);
   EXPECT_LT(hits, rays * 4 / 5);
+  // Far off the field: no hit, either way.
+  {
+    const btVector3 far(1e9f, 2.f, -1e9f);
+    btCollisionWorld::ClosestRayResultCallback ray(far, far - btVector3(0, 5, 0));
+    field.shape->RayTest(&terrain, pose, far, far - btVector3(0, 5, 0), ray);
+    EXPECT_FALSE(ray.hasHit());
+  }
   // A closer hit found before (another object) keeps the field from reporting a farther one.
   const btVector3 from = pose * btVector3(0.f, 9.f, 0.f), to = pose * btVector3(0.f, -9.f, 0.f);
   btCollisionWorld::ClosestRayResultCallback near(from, to);
