@@ -117,8 +117,9 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override { return WheelRayMeets(proxy, self); }
 };
 
-// The objects whose broadphase boxes meet `box` and that a wheel ray would test, as the
-// broadphase's own ray walk would filter them: one tree walk for all of a body's wheels.
+// The objects whose broadphase boxes meet the box around all of a body's wheel rays and that a
+// wheel ray would test (filtered as the broadphase's own ray walk filters them): one tree walk
+// for all the wheels instead of one per ray.
 struct RayCandidates : btBroadphaseAabbCallback {
   const btCollisionObject* self;
   std::vector<btCollisionObject*>& out;
