@@ -164,6 +164,13 @@ void AudioSystem::Render() {
   }
 }
 
+void AudioSystem::SceneLoaded(Scene&) {
+  Device& d = D();
+  if (!d.device) return;
+  for (AudioClip* c : d.clips)
+    if (c->samples() > 0) c->buffer();
+}
+
 void AudioSystem::AddSource(AudioSource* s) {
   auto& v = D().sources;
   if (std::find(v.begin(), v.end(), s) == v.end()) v.push_back(s);
