@@ -137,6 +137,10 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
 
 bool AudioSource::isPlaying() {
   if (!active_ || !voice_ || voiceGeneration_ != AudioSystem::generation()) return false;
+  // A looping voice never ends by itself: only our own calls start or stop it, and they keep
+  // active_. (A device that drops it is noticed by the next frame's Sync.) The engine bank asks
+  // this of each of its loops every frame.
+  if (sent_.known && sent_.looping == AL_TRUE) return !userPaused_;
   ALint state = AL_STOPPED;
   alGetSourcei(voice_, AL_SOURCE_STATE, &state);
   if (state == AL_STOPPED) active_ = false;

@@ -301,6 +301,14 @@ TEST_F(AudioTest, ChangesBetweenFramesReachTheVoice) {
   RunFor(kPhase);  // on the left
   src->spatialBlend = 0.f;
   RunFor(kPhase);  // flat: both sides alike
+  // A looping voice answers from what it was told; pausing and stopping must still show.
+  EXPECT_TRUE(src->isPlaying());
+  src->Pause();
+  EXPECT_FALSE(src->isPlaying());
+  src->UnPause();
+  EXPECT_TRUE(src->isPlaying());
+  src->Stop();
+  EXPECT_FALSE(src->isPlaying());
   const Wave w = Finish();
   const double start = w.FirstAbove(0.005f);
   ASSERT_GE(start, 0.0);
