@@ -412,6 +412,14 @@ def wait_game_log(dt, needle, timeout):
                       timeout)
 
 
+def game_log_tail(dt, n=60):
+    """The game's last lines, info lines included (for a failed check's report)."""
+    try:
+        return dt.eval(f"Module.ccall('truck_log_tail', 'string', ['number'], [{n}])", timeout=10) or ""
+    except (RuntimeError, TimeoutError):
+        return ""
+
+
 def console_text(dt, since):
     return "\n".join(t for _, t in dt.console[since:])
 
@@ -508,7 +516,8 @@ def main():
         run.check("autopilot", finished, f"stage 0 finished, Level1 = {level1}, after {took:.0f} s "
                   f"at {fps:.1f} frames a second")
         if not finished:
-            print(console_text(dt, since)[-4000:])
+            print(console_text(dt, since)[-2000:])
+            print("the game's last lines:\n" + game_log_tail(dt))
 
         # Reload: the progress is read back from IndexedDB.
         since = open_page(dt, base)
