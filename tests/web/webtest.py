@@ -511,7 +511,11 @@ def main():
         finished = level1 is not None and level1 >= 1
         took = time.time() - t_start
         fps = page_fps(dt)
-        dt.pump(2.0)
+        # The picture at the full size: the page grows to it, and the game follows the resize.
+        dt.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
+        frames = dt.eval("Module.frames || 0")
+        dt.wait_js(f"(Module.frames || 0) >= {frames + 10}", 30)
+        dt.pump(1.0)
         run.shot(dt, "web_finish.png")
         run.check("autopilot", finished, f"stage 0 finished, Level1 = {level1}, after {took:.0f} s "
                   f"at {fps:.1f} frames a second")
