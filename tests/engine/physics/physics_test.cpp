@@ -121,6 +121,19 @@ TEST_F(PhysicsTest, TerrainHeightAndTextureMix) {
   for (Vec3 p : {Vec3{13.5f, 0, 23.5f}, Vec3{10.5f, 0, 20.5f}, Vec3{13.f, 0, 21.f}, Vec3{-5, 0, 99}})
     for (size_t l = 0; l < 2; ++l) EXPECT_EQ(t->GetTextureWeight(p, l), t->GetTextureMix(p)[l]);
   EXPECT_EQ(t->GetTextureWeight({13.5f, 0, 23.5f}, 2), 0.f);  // past the last layer
+  // Asked again at the same point, the weight follows new weights, a weight edited in place and
+  // marked, and the terrain moved so that another cell lies under the point.
+  const Vec3 at{13.5f, 0, 23.5f};
+  EXPECT_NEAR(t->GetTextureWeight(at, 1), 0.7f, 1e-5f);
+  t->SetAlphamaps(2, {1, 0, 0, 1, 1, 0, 0.f, 2.f});
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 1.f);
+  t->alphamaps[6] = 2.f;
+  t->MarkChanged();
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 0.5f);
+  go->transform()->SetPosition({12, 1, 20});  // the point is now over the far-z left cell, all grass
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 0.f);
+  go->transform()->SetPosition({10, 1, 20});
+  t->SetAlphamaps(2, {1, 0, 0, 1, 1, 0, 0.6f, 1.4f});
   // A ray straight down finds the collider where SampleHeight says.
   go->AddComponent<TerrainCollider>();
   RaycastHit hit;
