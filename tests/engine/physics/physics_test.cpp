@@ -456,6 +456,46 @@ TEST_F(PhysicsTest, WheelRollingIntoATriggerGetsEnterAndExitOnce) {
   EXPECT_EQ(pp->exits, 2);
 }
 
+// A parked wheel's trigger sphere sits still for seconds; a trigger moved onto it from code, then
+// away again, and one it starts to roll into at walking pace, are all met on the step they touch.
+TEST_F(PhysicsTest, ParkedWheelMeetsTriggersMovedOntoItAndOnesItCreepsInto) {
+  MakeTerrain();
+  Cart c = MakeCart({0, 3.2f, 0});
+  Probe* wp = c.w[0]->gameObject()->AddComponent<Probe>();
+  Run(4.f);  // parked long enough for anything idle to settle
+  GameObject* zone = GameObject::Create("Zone");
+  zone->transform()->SetPosition({30, 2, 30});
+  BoxCollider* z = zone->AddComponent<BoxCollider>();
+  z->size = {1.f, 1.f, 1.f};
+  z->isTrigger = true;
+  Run(1.f);
+  EXPECT_EQ(wp->enters, 0);
+  Vec3 at;
+  Quat q;
+  c.w[0]->GetWorldPose(at, q);
+  zone->transform()->SetPosition(at);
+  Run(0.04f);
+  EXPECT_EQ(wp->enters, 1);
+  EXPECT_EQ(wp->lastOther, z);
+  zone->transform()->SetPosition({30, 2, 30});
+  Run(0.04f);
+  EXPECT_EQ(wp->exits, 1);
+  // Just ahead of the wheel's sphere, inside its loose box: entered only once the sphere touches.
+  zone->transform()->SetPosition(at + Vec3{0, 0, c.w[0]->radius + 0.5f + 0.1f});
+  Run(1.f);
+  EXPECT_EQ(wp->enters, 1);
+  for (int i = 2; i < 4; ++i) c.w[i]->motorTorque = 150.f;
+  float travelled = 0.f;
+  Vec3 start = c.root->transform()->position();
+  while (wp->enters == 1 && travelled < 1.f) {
+    Run(0.02f);
+    travelled = (c.root->transform()->position() - start).magnitude();
+  }
+  EXPECT_EQ(wp->enters, 2);
+  // It entered within a step's travel of where the sphere first reaches the box's near face.
+  EXPECT_NEAR(travelled, 0.1f, 0.05f);
+}
+
 TEST_F(PhysicsTest, TenMinutesOfRandomDrivingStaysFiniteAndAboveTheTerrain) {
   GameObject* tg = GameObject::Create("Terrain");
   tg->transform()->SetPosition({-300, 0, -300});
