@@ -191,12 +191,19 @@ std::vector<float> Terrain::GetTextureMix(Vec3 p) const {
 float Terrain::GetTextureWeight(Vec3 p, size_t layer) const {
   size_t L = layers.size();
   if (layer >= L) return 0.f;
-  const float* w = CellWeights(p);
-  if (!w) return layer == 0 ? 1.f : 0.f;
-  float sum = 0.f;  // summed in layer order, as GetTextureMix does, for the same value
-  for (size_t l = 0; l < L; ++l) sum += Weight(w[l]);
-  if (sum <= 0.f) return layer == 0 ? 1.f : 0.f;
-  return Weight(w[layer]) / sum;
+  // A wheel asks for each layer in turn at the same point: the cell and its sum are kept from
+  // the last question while the point, the terrain's place and its data are the same.
+  WeightMemo& m = weightMemo_;
+  const Vec3 origin = transform()->position();
+  if (!(m.point == p && m.origin == origin && m.version == version_ && m.layers == L &&
+        m.resolution == alphamapResolution && m.data == alphamaps.data() && m.size == alphamaps.size())) {
+    m = WeightMemo{p, origin, version_, L, alphamapResolution, alphamaps.data(), alphamaps.size(),
+                   CellWeights(p), 0.f};
+    if (m.cell)
+      for (size_t l = 0; l < L; ++l) m.sum += Weight(m.cell[l]);  // in layer order, as GetTextureMix sums
+  }
+  if (!m.cell || m.sum <= 0.f) return layer == 0 ? 1.f : 0.f;
+  return Weight(m.cell[layer]) / m.sum;
 }
 
 }  // namespace eng

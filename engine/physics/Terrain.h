@@ -89,6 +89,18 @@ class Terrain : public Component {
   // layers (then the mix is all layer 0).
   const float* CellWeights(Vec3 worldPos) const;
   unsigned version_ = 1;
+  // GetTextureWeight's last cell (see there).
+  struct WeightMemo {
+    Vec3 point, origin;
+    unsigned version = 0;
+    size_t layers = 0;
+    int resolution = 0;
+    const float* data = nullptr;
+    size_t size = 0;
+    const float* cell = nullptr;
+    float sum = 0.f;
+  };
+  mutable WeightMemo weightMemo_;
 };
 
 // Collides with the Terrain on the same object (a Bullet heightfield).

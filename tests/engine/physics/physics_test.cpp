@@ -121,6 +121,19 @@ TEST_F(PhysicsTest, TerrainHeightAndTextureMix) {
   for (Vec3 p : {Vec3{13.5f, 0, 23.5f}, Vec3{10.5f, 0, 20.5f}, Vec3{13.f, 0, 21.f}, Vec3{-5, 0, 99}})
     for (size_t l = 0; l < 2; ++l) EXPECT_EQ(t->GetTextureWeight(p, l), t->GetTextureMix(p)[l]);
   EXPECT_EQ(t->GetTextureWeight({13.5f, 0, 23.5f}, 2), 0.f);  // past the last layer
+  // Asked again at the same point, the weight follows new weights, a weight edited in place and
+  // marked, and the terrain moved so that another cell lies under the point.
+  const Vec3 at{13.5f, 0, 23.5f};
+  EXPECT_NEAR(t->GetTextureWeight(at, 1), 0.7f, 1e-5f);
+  t->SetAlphamaps(2, {1, 0, 0, 1, 1, 0, 0.f, 2.f});
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 1.f);
+  t->alphamaps[6] = 2.f;
+  t->MarkChanged();
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 0.5f);
+  go->transform()->SetPosition({12, 1, 20});  // the point is now over the far-z left cell, all grass
+  EXPECT_EQ(t->GetTextureWeight(at, 1), 0.f);
+  go->transform()->SetPosition({10, 1, 20});
+  t->SetAlphamaps(2, {1, 0, 0, 1, 1, 0, 0.6f, 1.4f});
   // A ray straight down finds the collider where SampleHeight says.
   go->AddComponent<TerrainCollider>();
   RaycastHit hit;
@@ -441,6 +454,46 @@ TEST_F(PhysicsTest, WheelRollingIntoATriggerGetsEnterAndExitOnce) {
   // The patch heard both left wheels (and the cart's own box never reached down to it).
   EXPECT_EQ(pp->enters, 2);
   EXPECT_EQ(pp->exits, 2);
+}
+
+// A parked wheel's trigger sphere sits still for seconds; a trigger moved onto it from code, then
+// away again, and one it starts to roll into at walking pace, are all met on the step they touch.
+TEST_F(PhysicsTest, ParkedWheelMeetsTriggersMovedOntoItAndOnesItCreepsInto) {
+  MakeTerrain();
+  Cart c = MakeCart({0, 3.2f, 0});
+  Probe* wp = c.w[0]->gameObject()->AddComponent<Probe>();
+  Run(4.f);  // parked long enough for anything idle to settle
+  GameObject* zone = GameObject::Create("Zone");
+  zone->transform()->SetPosition({30, 2, 30});
+  BoxCollider* z = zone->AddComponent<BoxCollider>();
+  z->size = {1.f, 1.f, 1.f};
+  z->isTrigger = true;
+  Run(1.f);
+  EXPECT_EQ(wp->enters, 0);
+  Vec3 at;
+  Quat q;
+  c.w[0]->GetWorldPose(at, q);
+  zone->transform()->SetPosition(at);
+  Run(0.04f);
+  EXPECT_EQ(wp->enters, 1);
+  EXPECT_EQ(wp->lastOther, z);
+  zone->transform()->SetPosition({30, 2, 30});
+  Run(0.04f);
+  EXPECT_EQ(wp->exits, 1);
+  // Just ahead of the wheel's sphere, inside its loose box: entered only once the sphere touches.
+  zone->transform()->SetPosition(at + Vec3{0, 0, c.w[0]->radius + 0.5f + 0.1f});
+  Run(1.f);
+  EXPECT_EQ(wp->enters, 1);
+  for (int i = 2; i < 4; ++i) c.w[i]->motorTorque = 150.f;
+  float travelled = 0.f;
+  Vec3 start = c.root->transform()->position();
+  while (wp->enters == 1 && travelled < 1.f) {
+    Run(0.02f);
+    travelled = (c.root->transform()->position() - start).magnitude();
+  }
+  EXPECT_EQ(wp->enters, 2);
+  // It entered within a step's travel of where the sphere first reaches the box's near face.
+  EXPECT_NEAR(travelled, 0.1f, 0.05f);
 }
 
 TEST_F(PhysicsTest, TenMinutesOfRandomDrivingStaysFiniteAndAboveTheTerrain) {
