@@ -1,5 +1,6 @@
 #pragma once
 // Inside the physics layer: the Bullet objects behind the components. Not for game code.
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,9 @@ struct Shape {
 // Per-step working values of one wheel's contact.
 struct WheelScratch {
   btVector3 rel{0, 0, 0};  // force point relative to the body's centre of mass
+  btVector3 fwd{0, 0, 0}, side{0, 0, 0};  // the contact's forward and sideways directions
   float r = 0, I = 0, mf = 0, ms = 0, Lf = 0, Ls = 0, J = 0, Js = 0, w = 0;
+  float kf = 0;  // r^2 / I + 1 / mf: what an impulse at the contact does to the slip speed
   bool locked = false;
 };
 
@@ -98,7 +101,10 @@ struct Wheel {
   bool stepped = false;    // stepped at least once since it joined its body
   Quat rotWorld;           // wheel object's rotation with steer (no roll)
   // per-step scratch
-  Vec3 up, top, forcePoint;
+  Quat mountRot;           // wheel object's world rotation (no steer)
+  Vec3 up, top, rayEnd, forcePoint;
+  float steerFor = std::numeric_limits<float>::quiet_NaN();  // steer angle steerRot was made for
+  Quat steerRot;
   float load = 0.f;
   float fwdSlipStart = 0.f, sideSlipStart = 0.f;
   btRigidBody* ground = nullptr;
@@ -117,6 +123,17 @@ struct Body {
   std::vector<Shape*> shapes;     // solid children, compound child order
   std::vector<Shape*> triggers;   // trigger colliders that belong to this body
   std::vector<Wheel*> wheels;
+  std::vector<btCollisionObject*> rayCandidates;  // what the wheels' rays may meet this step
+  // What the wheels' sprung masses were worked out from; they are worked out again when any of
+  // it differs (a wheel came or went or moved on the body, the mass or centre of mass changed).
+  struct SprungKey {
+    const Wheel* wheel;
+    Pose rel;
+    Vec3 center;
+  };
+  std::vector<SprungKey> sprungKeys;
+  Vec3 sprungCom;
+  float sprungForMass = -1.f;
   bool inWorld = false;
   bool dirty = true;
   bool comExplicit = false;

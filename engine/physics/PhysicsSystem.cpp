@@ -12,6 +12,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/SphereOverlap.h"
 #include "engine/physics/StepWorld.h"
+#include "engine/physics/TerrainField.h"
 #include "engine/physics/Terrain.h"
 
 namespace eng::physics_detail {
@@ -50,6 +51,7 @@ struct World {
   btDefaultCollisionConfiguration config;
   OrderedDispatcher dispatcher{&config};
   SphereOverlapTests sphereOverlaps{dispatcher, config};  // wheel probes in trigger zones
+  TerrainContactTests terrainContacts{dispatcher};         // bodies over terrains
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   StepWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -220,7 +222,7 @@ static void BuildShape(Shape& s) {
         mx = std::max(mx, h);
       }
       if (mx - mn < 1e-3f) mx = mn + 1e-3f;
-      auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, s.heightData.data(), mn, mx, 1, false);
+      auto hf = std::make_unique<TerrainField>(n, n, s.heightData.data(), mn, mx);
       hf->setLocalScaling(btVector3(t->size.x / (n - 1), 1.f, t->size.z / (n - 1)));
       hf->buildAccelerator();
       // Bullet centres the field on its bounding box; the terrain's origin is its corner.
@@ -272,7 +274,11 @@ static void AddShapeObject(World& w, Shape& s, int group) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (s.owner->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o->setCollisionFlags(flags);
+  // Solid statics sleep, as Bullet keeps its static bodies: a pair of two sleeping objects skips
+  // the narrow phase, so a body asleep on the terrain (a rock, a truck on its roof) costs nothing
+  // until it wakes. A new collision object starts awake, which would keep every such pair tested.
   if (s.owner->isTrigger) o->forceActivationState(DISABLE_DEACTIVATION);
+  else o->forceActivationState(ISLAND_SLEEPING);
   ApplyMaterial(o, s.owner->sharedMaterial);
   o->setWorldTransform(ShapeWorldTransform(s));
   w.world.addCollisionObject(o, group, MaskOf(group));

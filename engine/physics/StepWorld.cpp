@@ -125,9 +125,40 @@ const std::vector<btCollisionObject*>& StepWorld::movers() {
 }
 
 // Every moving object's box, asleep or not, as Bullet does with all boxes forced; static ones
-// were set when they were added or moved.
+// were set when they were added or moved. Objects without contact response (wheel probes, a
+// body's triggers) get a loose box: set with some slack around the shape and left alone while
+// the shape stays inside it, since re-setting a box that moved out of its tree leaf re-inserts
+// the leaf and searches both trees for new pairs (six wheel probes were as much as the body's
+// own step). Their pairs are only candidates: the narrow phase tells the overlap from the shapes.
 void StepWorld::updateAabbs() {
-  for (btCollisionObject* o : movers()) updateSingleAabb(o);
+  for (btCollisionObject* o : movers()) {
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (o->hasContactResponse() || !proxy) {
+      updateSingleAabb(o);
+      continue;
+    }
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    mn -= reach;
+    mx += reach;
+    // A box that is not finite or absurdly large goes Bullet's way (it warns and parks the object).
+    if (!((mx - mn).length2() < btScalar(1e12))) {
+      updateSingleAabb(o);
+      continue;
+    }
+    const btVector3 keptMin = proxy->m_aabbMin, keptMax = proxy->m_aabbMax;
+    if (mn.x() >= keptMin.x() && mn.y() >= keptMin.y() && mn.z() >= keptMin.z() && mx.x() <= keptMax.x() &&
+        mx.y() <= keptMax.y() && mx.z() <= keptMax.z()) {
+      // The same box again: the tree leaf still holds it, so this costs a containment test, and
+      // keeps the object among the moving ones (a box the broadphase sees unchanged for two
+      // steps moves to its static tree, and back at the next change, rebuilding that tree).
+      m_broadphasePairCache->setAabb(proxy, keptMin, keptMax, m_dispatcher1);
+      continue;
+    }
+    const btVector3 slack(kLooseSlack, kLooseSlack, kLooseSlack);
+    m_broadphasePairCache->setAabb(proxy, mn - slack, mx + slack, m_dispatcher1);
+  }
 }
 
 void StepWorld::saveKinematicState(btScalar timeStep) {

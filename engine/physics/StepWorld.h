@@ -63,6 +63,10 @@ class StepWorld : public btDiscreteDynamicsWorld {
   // Objects that are not static, in the world's array order (rebuilt after any add or remove).
   const std::vector<btCollisionObject*>& movers();
 
+  // Metres of slack around a loose box (see updateAabbs): at 50 steps a second a wheel at
+  // 30 km/h leaves it every fourth step, at 60 km/h every second one, a parked one never.
+  static constexpr float kLooseSlack = 0.6f;
+
  protected:
   void saveKinematicState(btScalar timeStep) override;
 

@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/Terrain.h"
+#include "engine/physics/TerrainField.h"
 
 namespace eng {
 using namespace physics_detail;
@@ -100,6 +101,12 @@ namespace physics_detail {
 
 namespace {
 
+// What a wheel's ray can stand on: solid objects other than its own body.
+bool WheelRayMeets(const btBroadphaseProxy* proxy, const btCollisionObject* self) {
+  if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self) return false;
+  return (proxy->m_collisionFilterGroup & (kDynamic | kStatic | kKinematic)) != 0;
+}
+
 struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
   const btCollisionObject* self;
   WheelRay(const btVector3& a, const btVector3& b, const btCollisionObject* s)
@@ -107,11 +114,43 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     m_collisionFilterGroup = btBroadphaseProxy::AllFilter;
     m_collisionFilterMask = kDynamic | kStatic | kKinematic;
   }
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self) return false;
-    return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return WheelRayMeets(proxy, self); }
+};
+
+// The objects whose broadphase boxes meet the box around all of a body's wheel rays and that a
+// wheel ray would test (filtered as the broadphase's own ray walk filters them): one tree walk
+// for all the wheels instead of one per ray.
+struct RayCandidates : btBroadphaseAabbCallback {
+  const btCollisionObject* self;
+  std::vector<btCollisionObject*>& out;
+  RayCandidates(const btCollisionObject* s, std::vector<btCollisionObject*>& o) : self(s), out(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (WheelRayMeets(proxy, self)) out.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
   }
 };
+
+// A wheel ray against the candidates: each one whose broadphase box the ray crosses before the
+// closest hit so far is tested, as the broadphase's ray walk does leaf by leaf.
+void CastWheelRay(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+                  WheelRay& ray) {
+  btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
+  a.setOrigin(from);
+  b.setOrigin(to);
+  for (btCollisionObject* o : candidates) {
+    if (ray.m_closestHitFraction == 0.f) return;
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) continue;
+    btScalar lambda = ray.m_closestHitFraction;
+    btVector3 normal;
+    if (!btRayAabb(from, to, proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), lambda, normal)) continue;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && shape->getUserIndex() == TerrainField::kMark)
+      static_cast<const TerrainField*>(shape)->RayTest(o, o->getWorldTransform(), from, to, ray);
+    else
+      btCollisionWorld::rayTestSingle(a, b, o, o->getCollisionShape(), o->getWorldTransform(), ray);
+  }
+}
 
 float Peak(const WheelFrictionCurve& c, float slip) {
   float s = std::fabs(slip);
@@ -166,6 +205,27 @@ void ComputeSprungMasses(Body& b, Vec3 gravity) {
   (void)gravity;
 }
 
+static bool Same(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+static bool SprungMassesHold(const Body& b) {
+  if (b.sprungKeys.size() != b.wheels.size() || !(b.sprungCom == b.com) || !(b.sprungForMass == b.owner->mass))
+    return false;
+  for (size_t i = 0; i < b.wheels.size(); ++i) {
+    const Body::SprungKey& k = b.sprungKeys[i];
+    const Wheel* w = b.wheels[i];
+    if (k.wheel != w || !(k.rel.p == w->rel.p) || !Same(k.rel.q, w->rel.q) || !(k.center == w->owner->center))
+      return false;
+  }
+  return true;
+}
+
+static void KeepSprungKeys(Body& b) {
+  b.sprungKeys.clear();
+  for (const Wheel* w : b.wheels) b.sprungKeys.push_back({w, w->rel, w->owner->center});
+  b.sprungCom = b.com;
+  b.sprungForMass = b.owner->mass;
+}
+
 void StepWheels(Body& b, float dt, Vec3 gravity) {
   btRigidBody* rb = b.rb.get();
   btDiscreteDynamicsWorld* world = DynamicsWorld();
@@ -173,29 +233,54 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
   Transform* bt = b.owner->transform();
   Pose bp = b.ObjectPose();
   for (Wheel* w : b.wheels) w->rel = RelativePose(w->owner->transform(), bt);
-  ComputeSprungMasses(b, gravity);
+  if (!SprungMassesHold(b)) {
+    ComputeSprungMasses(b, gravity);
+    KeepSprungKeys(b);
+  }
   const float g = gravity.magnitude();
   const float M = std::max(b.owner->mass, 1e-4f);
   const btVector3 com = rb->getWorldTransform().getOrigin();
   int grounded = 0;
+
+  // Where each wheel's ray runs: from a radius above the wheel centre at full compression down
+  // through the travel and the tyre; and what the rays may meet, found in one broadphase walk.
+  btVector3 raysMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), raysMax = -raysMin;
+  for (Wheel* w : b.wheels) {
+    WheelCollider* wc = w->owner;
+    const float r = std::max(Finite(wc->radius, 0.5f), 0.01f), d = std::max(Finite(wc->suspensionDistance), 0.f);
+    const Quat wq = bp.q * w->rel.q;
+    w->mountRot = wq;
+    w->up = wq * Vec3::up();
+    w->stepMount = bp.p + bp.q * w->rel.p + wq * wc->center;
+    w->top = w->stepMount + w->up * r;
+    w->rayEnd = w->top - w->up * (d + 2.f * r);
+    for (const btVector3& e : {BT(w->top), BT(w->rayEnd)}) {
+      raysMin.setMin(e);
+      raysMax.setMax(e);
+    }
+  }
+  b.rayCandidates.clear();
+  RayCandidates candidates(rb, b.rayCandidates);
+  world->getBroadphase()->aabbTest(raysMin, raysMax, candidates);
 
   // Pass 1: rays and suspension forces.
   for (Wheel* w : b.wheels) {
     WheelCollider* wc = w->owner;
     float r = std::max(Finite(wc->radius, 0.5f), 0.01f);
     float d = std::max(Finite(wc->suspensionDistance), 0.f);
-    Quat wq = bp.q * w->rel.q;
-    Vec3 up = wq * Vec3::up();
-    Vec3 c = bp.p + bp.q * w->rel.p + wq * wc->center;
-    w->up = up;
-    w->stepMount = c;
+    Vec3 up = w->up;
+    Vec3 c = w->stepMount;
     w->stepped = true;
-    w->rotWorld = wq * Quat::AngleAxis(Finite(wc->steerAngle), Vec3::up());
-    Vec3 top = c + up * r;
+    const float steer = Finite(wc->steerAngle);
+    if (!(steer == w->steerFor)) {
+      w->steerRot = Quat::AngleAxis(steer, Vec3::up());
+      w->steerFor = steer;
+    }
+    w->rotWorld = w->mountRot * w->steerRot;
     float len = d + 2.f * r;
-    btVector3 from = BT(top), to = BT(top - up * len);
+    btVector3 from = BT(w->top), to = BT(w->rayEnd);
     WheelRay ray(from, to, rb);
-    world->rayTest(from, to, ray);
+    CastWheelRay(b.rayCandidates, from, to, ray);
     w->grounded = ray.hasHit();
     w->ground = nullptr;
     Vec3 normal = up;
@@ -311,6 +396,9 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     w->s.rel = rel;
     w->s.mf = effMass(rel, fwd);
     w->s.ms = effMass(rel, side);
+    w->s.kf = w->s.r * w->s.r / w->s.I + 1.f / w->s.mf;
+    w->s.fwd = BT(fwd);
+    w->s.side = BT(side);
     w->s.Lf = w->load * Peak(wc->forwardFriction, w->hit.forwardSlip) * dt;
     w->s.Ls = w->load * Peak(wc->sidewaysFriction, w->hit.sidewaysSlip) * dt;
     w->s.J = w->s.Js = 0.f;
@@ -336,9 +424,10 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
     for (Wheel* w : b.wheels) {
       if (!w->grounded) continue;
       WheelScratch& c = w->s;
-      btVector3 v = vLin + vAng.cross(c.rel) - groundVel(w);
-      float vf = float(v.dot(BT(w->hit.forwardDir))), vs = float(v.dot(BT(w->hit.sidewaysDir)));
-      float dJ = c.locked ? -vf * c.mf : (c.w * c.r - vf) / (c.r * c.r / c.I + 1.f / c.mf);
+      btVector3 v = vLin + vAng.cross(c.rel);
+      if (w->ground) v -= groundVel(w);
+      float vf = float(v.dot(c.fwd)), vs = float(v.dot(c.side));
+      float dJ = c.locked ? -vf * c.mf : (c.w * c.r - vf) / c.kf;
       float dJs = -vs * c.ms;
       float J = c.J + dJ, Js = c.Js + dJs;
       J = std::clamp(J, -c.Lf, c.Lf);
@@ -357,7 +446,7 @@ void StepWheels(Body& b, float dt, Vec3 gravity) {
       c.Js = Js;
       if (!c.locked) c.w -= dJ * c.r / c.I;
       if (push) {
-        btVector3 imp = BT(w->hit.forwardDir) * dJ + BT(w->hit.sidewaysDir) * dJs;
+        btVector3 imp = c.fwd * dJ + c.side * dJs;
         vLin += imp * invM;
         vAng += invI * c.rel.cross(imp);
       }

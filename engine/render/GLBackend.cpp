@@ -112,7 +112,8 @@ enum Uniform {
   uHasBumpMap, uEmissionColor, uLightDir, uLightColor, uAmbientSky, uAmbientGround, uSpecular, uExposure, uSunDir,
   uSunColor, uSkyZenith, uSkyHorizon, uSkyGround, uOvercast, uFogMode, uFogParams, uHeightFog, uCameraPos,
   uShadowMat, uCascadeEnd, uShadowNormalOffset, uCascadeCount, uShadowTexel, uTiling, uLayerCount,
-  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, uGroundOrigin, uGroundSize, uHasGround, kUniformCount
+  uLightViewProj, uInvViewProj, uTime, uWind, uWetness, uGroundOrigin, uGroundSize, uHasGround,
+  uWakeCount, uWakePoint, uWakeMotion, kUniformCount
 };
 const char* const kUniformNames[kUniformCount] = {
     "uView", "uProj", "uColor", "uBlend", "uSnowAmount", "uSnowColor", "uCutoff", "uFadeDither", "uMetallic",
@@ -120,7 +121,8 @@ const char* const kUniformNames[kUniformCount] = {
     "uAmbientGround", "uSpecular", "uExposure", "uSunDir", "uSunColor", "uSkyZenith", "uSkyHorizon", "uSkyGround",
     "uOvercast", "uFogMode", "uFogParams", "uHeightFog", "uCameraPos", "uShadowMat", "uCascadeEnd",
     "uShadowNormalOffset", "uCascadeCount", "uShadowTexel", "uTiling", "uLayerCount", "uLightViewProj",
-    "uInvViewProj", "uTime", "uWind", "uWetness", "uGroundOrigin", "uGroundSize", "uHasGround"};
+    "uInvViewProj", "uTime", "uWind", "uWetness", "uGroundOrigin", "uGroundSize", "uHasGround",
+    "uWakeCount", "uWakePoint", "uWakeMotion"};
 
 // Texture units, the same in every program.
 // (The terrain program leaves the material maps out: GLSL ES 3.00 promises only 16 samplers to
@@ -260,6 +262,11 @@ void SetFrameUniforms(const Program& p) {
   glUniform1f(p.loc[uTime], u.time);
   glUniform2f(p.loc[uWind], u.wind.x, u.wind.y);
   glUniform1f(p.loc[uWetness], u.wetness);
+  glUniform1i(p.loc[uWakeCount], u.wakeCount);
+  if (u.wakeCount > 0) {
+    glUniform4fv(p.loc[uWakePoint], u.wakeCount, u.wakePoint);
+    glUniform4fv(p.loc[uWakeMotion], u.wakeCount, u.wakeMotion);
+  }
 }
 
 const Program& Use(const Program& p) {
@@ -629,6 +636,9 @@ unsigned UseExtraProgram(const char* name) {
     if (std::strcmp(kExtraNames[i], name) == 0) {
       if (!g_extras[i].id) return 0;
       Use(g_extras[i]);
+      // The grass takes the sun's shadow (a program without the sampler ignores the binding).
+      glActiveTexture(GL_TEXTURE0 + kShadowMap);
+      glBindTexture(GL_TEXTURE_2D, g_shadowTex);
       return g_extras[i].id;
     }
   return 0;

@@ -66,6 +66,11 @@ struct FrameUniforms {
   float time = 0;
   Vec2 wind{0.004f, 0.002f};
   ShadowFrame shadow;
+  // The water's bow waves (WaterWakes.h), up to eight: where each cuts the surface and its half
+  // width, then its direction of travel (x, z), its strength and a spare.
+  int wakeCount = 0;
+  float wakePoint[8 * 4] = {};
+  float wakeMotion[8 * 4] = {};
 };
 
 namespace gl {

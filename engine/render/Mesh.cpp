@@ -25,15 +25,20 @@ Mesh::Mesh(const Mesh& o)
     : name(o.name), lods(o.lods), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), uv2_(o.uv2_),
       colors_(o.colors_), triangles_(o.triangles_), bounds_(o.bounds_) {}
 
-const Mesh* Mesh::ForDistance(float distance) const {
-  const Mesh* pick = this;
+const Mesh::Lod* Mesh::LevelFor(float distance) const {
+  const Lod* pick = nullptr;
   float reached = -1.f;
   for (const Lod& l : lods)
     if (distance >= l.distance && l.distance >= reached) {
-      pick = l.mesh.get();
+      pick = &l;
       reached = l.distance;
     }
   return pick;
+}
+
+const Mesh* Mesh::ForDistance(float distance) const {
+  const Lod* l = LevelFor(distance);
+  return l ? l->mesh.get() : this;
 }
 
 void Mesh::SetVertices(std::vector<Vec3> v) {

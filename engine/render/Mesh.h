@@ -16,6 +16,8 @@
 
 namespace eng {
 
+class Material;
+
 enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Quad };
 
 class Mesh {
@@ -29,14 +31,20 @@ class Mesh {
   std::string name;
 
   // Distance levels of detail: from `distance` metres between the camera and the drawn object's
-  // centre on, the renderer draws `mesh` in this one's place (a null mesh: nothing, the object is
-  // too small to matter there). The last level whose distance is reached wins. A model gives its
-  // trees and rocks their simpler meshes here; a mesh without levels is always drawn as it is.
+  // origin on (for the object at scale 1: the renderer multiplies it by the object's largest
+  // world scale), the renderer draws `mesh` in this one's place (a null mesh: nothing, the object
+  // is too small to matter there). The last level whose distance is reached wins. A model gives
+  // its trees and rocks their simpler meshes here; a mesh without levels is always drawn as it is.
+  // A level with a `material` of its own (a tree's impostor, a few cards with a baked picture of
+  // the whole tree) draws with the object's material carrying that material's textures instead.
   struct Lod {
     std::shared_ptr<Mesh> mesh;
     float distance = 0;
+    std::shared_ptr<Material> material;  // null: the object's own, as it is
   };
   std::vector<Lod> lods;
+  // The level drawn at `distance` metres: null for this mesh itself.
+  const Lod* LevelFor(float distance) const;
   // What to draw at `distance` metres: this mesh, one of its levels, or null.
   const Mesh* ForDistance(float distance) const;
   Mesh* ForDistance(float distance) { return const_cast<Mesh*>(static_cast<const Mesh*>(this)->ForDistance(distance)); }

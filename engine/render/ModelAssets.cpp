@@ -78,10 +78,7 @@ NodeRef Resolve(const std::string& ref) {
 float ToDisplay(float c) { return std::pow(std::clamp(c, 0.f, 1.f), 1.f / 2.2f); }
 Color ToDisplay(Color c) { return {ToDisplay(c.r), ToDisplay(c.g), ToDisplay(c.b), c.a}; }
 
-// The node's levels of detail (docs/ENGINE.md) as the mesh's own. The renderer swaps the mesh and
-// keeps the object's material, so a level drawn with another material (a tree's impostor, with its
-// baked picture) is left out, and so is every level after it and a level that draws nothing: the
-// trunk that goes when the picture comes stays as long as the crown's last level does.
+// The first material of a node's mesh (-1: glTF's default, -2: no mesh).
 int FirstMaterial(const res::ModelFile& model, int node) {
   const res::ModelNode& n = model.nodes[static_cast<size_t>(node)];
   if (n.mesh < 0) return -2;
@@ -93,11 +90,22 @@ int FirstMaterial(const res::ModelFile& model, int node) {
 
 void AddLods(const res::ModelFile& model, int node, const std::string& ref, Mesh& mesh) {
   const int material = FirstMaterial(model, node);
+  const std::string path = res::SplitModelRef(ref).path;
   for (const res::ModelNode::Lod& lod : model.nodes[static_cast<size_t>(node)].lods) {
-    if (lod.node < 0 || FirstMaterial(model, lod.node) != material) break;
+    if (lod.node < 0) {  // nothing from here on (a trunk where the picture of the whole tree takes over)
+      mesh.lods.push_back({nullptr, lod.from, nullptr});
+      continue;
+    }
+    const std::string& name = model.nodes[static_cast<size_t>(lod.node)].name;
     auto level = BuildModelMesh(model, lod.node, -1);
-    level->name = ref + "@" + model.nodes[static_cast<size_t>(lod.node)].name;
-    mesh.lods.push_back({std::move(level), lod.from});
+    level->name = ref + "@" + name;
+    // A level drawn with another material of the model (an impostor's baked picture) brings it.
+    std::shared_ptr<Material> own;
+    if (FirstMaterial(model, lod.node) != material) {
+      own = Material::Load(path + "#" + name);
+      if (!own) break;  // Material::Load has said why; the levels before it still draw
+    }
+    mesh.lods.push_back({std::move(level), lod.from, std::move(own)});
   }
 }
 

@@ -26,8 +26,9 @@ std::shared_ptr<Mesh> MeshFromModel(const std::string& ref);
 std::shared_ptr<Material> MaterialFromModel(const std::string& ref);
 // The mesh of one node (primitive -1: all of them) as an engine mesh, in the node's own space.
 std::shared_ptr<Mesh> BuildModelMesh(const res::ModelFile& model, int node, int primitive);
-// Gives `mesh` (node `node`'s, named `ref`) the node's coarser levels that draw with its material,
-// nearest first, up to the first that does not (an impostor) or draws nothing.
+// Gives `mesh` (node `node`'s, named `ref`) the node's coarser levels, nearest first: a level that
+// draws with another material of the model (an impostor) carries it, one that draws nothing has
+// a null mesh.
 void AddLods(const res::ModelFile& model, int node, const std::string& ref, Mesh& mesh);
 
 }  // namespace eng

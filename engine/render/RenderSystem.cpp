@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -20,6 +21,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SkidmarkStrip.h"
+#include "engine/render/WaterWakes.h"
 #include "engine/render/Weather.h"
 #include "engine/render/Window.h"
 #include "engine/res/Resources.h"
@@ -285,7 +287,57 @@ void BuildTerrain(const Terrain& t, int step, TerrainGpu& g) {
   }
 }
 
+// ---- levels of detail with a material of their own ---------------------------------------------
+// The object's material with a level's textures (a tree's material with its impostor's baked
+// picture), made once per pair and again when either changes: an ordinary tree then draws its
+// impostor as the model made it, and a snowed one keeps its snow on the picture.
+struct LevelLook {
+  std::weak_ptr<Material> object, level;
+  uint32_t objectVersion = 0, levelVersion = 0;
+  std::shared_ptr<Material> drawn;
+};
+std::map<std::pair<const Material*, const Material*>, LevelLook>& LevelLooks() {
+  static std::map<std::pair<const Material*, const Material*>, LevelLook> looks;
+  return looks;
+}
+
+Material* LevelMaterial(const Renderer* r, Material* object, const std::shared_ptr<Material>& level) {
+  std::shared_ptr<Material> own = r ? r->sharedMaterial() : nullptr;
+  if (!own || own.get() != object) return level.get();  // a built-in default: the level's as it is
+  LevelLook& look = LevelLooks()[{object, level.get()}];
+  if (look.object.lock() != own || look.level.lock() != level || look.objectVersion != own->version() ||
+      look.levelVersion != level->version()) {
+    auto m = std::make_shared<Material>(*own);
+    // Every map of the level: the picture's cards have none of the object's normal or other maps.
+    for (const Material::Prop& p : level->props())
+      if (p.type == PropertyType::Texture) m->SetTexture(p.name, p.tex);
+    if (level->GetFloat("_Cutoff") > 0) m->SetFloat("_Cutoff", level->GetFloat("_Cutoff"));
+    m->name = own->name + " with " + level->name;
+    look = {own, level, own->version(), level->version(), std::move(m)};
+  }
+  return look.drawn.get();
+}
+
+// The largest scale along the matrix's axes.
+float LargestScale(const Mat4& m) {
+  const Vec3 x = m.MultiplyVector({1, 0, 0}), y = m.MultiplyVector({0, 1, 0}), z = m.MultiplyVector({0, 0, 1});
+  return std::max({x.magnitude(), y.magnitude(), z.magnitude()});
+}
+
 }  // namespace
+
+RenderSystem::Drawn RenderSystem::LevelOf(Renderer* renderer, Mesh* mesh, Material* material, const Mat4& model,
+                                          Vec3 cameraPos) {
+  if (!mesh || mesh->lods.empty()) return {mesh, material};
+  // From the object's origin, in the model's own metres: the parts of one tree (trunk and crown)
+  // switch together, at distances that grow with the tree.
+  const float scale = std::max(LargestScale(model), 1e-6f);
+  const float distance = (model.MultiplyPoint3x4(Vec3::zero()) - cameraPos).magnitude() / scale;
+  const Mesh::Lod* level = mesh->LevelFor(distance);
+  if (!level) return {mesh, material};
+  if (!level->mesh) return {nullptr, material};
+  return {level->mesh.get(), level->material ? LevelMaterial(renderer, material, level->material) : material};
+}
 
 RenderSystem* RenderSystem::Install() {
   Engine& e = Engine::Get();
@@ -355,6 +407,8 @@ void RenderSystem::SceneLoaded(Scene& scene) {
     }
   }
   for (auto& e : ctx.errors) Debug::LogError(scene.name(), ": ", e);
+  // Forget the level looks of materials that are gone.
+  std::erase_if(LevelLooks(), [](const auto& kv) { return kv.second.object.expired() || kv.second.level.expired(); });
 }
 
 void RenderSystem::Render() {
@@ -513,6 +567,20 @@ void RenderSystem::Draw(Camera& cam, const Mat4& view, const Mat4& proj) {
   u.specular = QualitySettings::current().specular;
   u.time = Time::time;
   {
+    static_assert(WaterWakes::kMax == 8, "the water shader takes eight wakes");
+    WaterWake wakes[WaterWakes::kMax];
+    u.wakeCount = WaterWakes::Strongest(wakes);
+    for (int i = 0; i < u.wakeCount; ++i) {
+      const WaterWake& w = wakes[i];
+      float* p = u.wakePoint + i * 4;
+      float* m = u.wakeMotion + i * 4;
+      const float point[4] = {w.point.x, w.point.y, w.point.z, w.radius};
+      const float motion[4] = {w.direction.x, w.direction.y, w.strength, 0.f};
+      std::copy(point, point + 4, p);
+      std::copy(motion, motion + 4, m);
+    }
+  }
+  {
     const auto t0 = std::chrono::steady_clock::now();
     DrawShadows(cam, u);
     if (timePasses) {
@@ -603,10 +671,9 @@ void RenderSystem::DrawOpaque(const Vec3& camPos, const std::function<void(DrawI
       drawOne(it);
       continue;
     }
-    const Vec3 centre = it.model.MultiplyPoint3x4(it.mesh->bounds().center);
-    Mesh* mesh = it.mesh->ForDistance((centre - camPos).magnitude());
-    if (!mesh) continue;
-    batchItems_.push_back({static_cast<int>(it.material->shader()->kind()), it.material, mesh,
+    const Drawn d = LevelOf(it.renderer, it.mesh, it.material, it.model, camPos);
+    if (!d.mesh) continue;
+    batchItems_.push_back({static_cast<int>(d.material->shader()->kind()), d.material, d.mesh,
                            it.renderer->gameObject()->CompareTag("Water"), it.depth, it.model});
   }
   // Copies of one mesh with one material side by side, each run near to far.
@@ -681,7 +748,10 @@ void RenderSystem::DrawShadows(Camera& cam, FrameUniforms& u) {
     Bounds b = mr->bounds();
     const float away = (b.center - camPos).magnitude();
     if (away > distance + b.extents.magnitude() + 30.f) continue;
-    mesh = mesh->ForDistance(away);  // the level the camera pass draws casts the shadow
+    // The level the camera pass draws casts the shadow, cut out as that level's material is.
+    const Drawn level = LevelOf(mr, mesh, mat, mr->worldMatrix(), camPos);
+    mesh = level.mesh;
+    mat = level.material;
     if (!mesh) continue;
     const float cutoff = mat->GetFloat("_Cutoff");
     // Its far side's view depth, plus how far its shadow can fall beyond it: the length of the

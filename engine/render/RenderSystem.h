@@ -56,6 +56,16 @@ class RenderSystem : public System {
   // Draws one camera now (tests, tools). Frame() does this for every camera.
   void RenderCamera(Camera& cam);
 
+  // What a renderer that draws `mesh` with `material` at `model` shows to a camera at cameraPos:
+  // its level of detail there (Mesh::lods; a null mesh draws nothing) and the material to draw
+  // it with. A level with a material of its own draws with the object's material carrying that
+  // material's textures (one shared copy per pair, so the copies of a tree still draw as one).
+  struct Drawn {
+    Mesh* mesh;
+    Material* material;
+  };
+  static Drawn LevelOf(Renderer* renderer, Mesh* mesh, Material* material, const Mat4& model, Vec3 cameraPos);
+
  private:
   struct DrawItem {
     Renderer* renderer;

@@ -1,13 +1,17 @@
 #include "game/ground/WheelSpray.h"
 
+#include <cmath>
+
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicMaterial.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/Terrain.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/WaterWakes.h"
 #include "engine/res/SceneFile.h"
 #include "game/common/Tags.h"
 
@@ -28,6 +32,11 @@ ParticleSystem* MakeEmitter(const std::string& prefab, Transform* wheel) {
 float WheelSpray::RateFor(float speed, float full, float rate) {
   if (speed < kStill) return 0.f;
   return rate * Mathf::Clamp01((speed - kStill) / Mathf::Max(full - kStill, 0.01f));
+}
+
+float WheelSpray::BowStrength(float speed, float full) {
+  if (!(speed > kWakeStill)) return 0.f;
+  return Mathf::Clamp01((speed - kWakeStill) / Mathf::Max(full - kWakeStill, 0.01f));
 }
 
 void WheelSpray::Start() {
@@ -58,6 +67,10 @@ void WheelSpray::Update() {
   const float dt = Time::deltaTime;
   const Vec3 pos = transform()->position();
   const float speed = havePos_ && dt > 0 ? Vec3::Distance(pos, lastPos_) / dt : 0.f;
+  // The bow wave goes by the wheel's own velocity where it has a body: frames without a physics
+  // step do not move the wheel, and the wave would flicker with them.
+  const Rigidbody* body = wheel_ ? wheel_->attachedRigidbody() : nullptr;
+  Vec3 velocity = body ? body->GetPointVelocity(pos) : (havePos_ && dt > 0 ? (pos - lastPos_) / dt : Vec3::zero());
   lastPos_ = pos;
   havePos_ = true;
   const float bottom = pos.y - (wheel_ ? wheel_->radius : 0.5f);
@@ -72,6 +85,24 @@ void WheelSpray::Update() {
     const float rate = underWater_ ? RateFor(speed, sprayFullSpeed, sprayRate) : 0.f;
     splash->emission.rateOverTime = rate;
     splash->emission.enabled = rate > 0;
+  }
+  // Over the water only its run over the surface pushes the wave.
+  velocity.y = 0;
+  const float wave = underWater_ ? BowStrength(velocity.magnitude(), bowFullSpeed) : 0.f;
+  if (!underWater_) bowShown_ = 0.f;  // out of the water at once: nothing is left to push
+  else if (dt > 0) bowShown_ += (wave - bowShown_) * Mathf::Clamp01(dt * 3.f);
+  if (bowShown_ < 0.02f && wave == 0.f) bowShown_ = 0.f;
+  if (bowShown_ > 0.f) {
+    // Where the tyre cuts the surface: the chord of its circle at the water's height.
+    const float r = wheel_ ? wheel_->radius : 0.5f;
+    const float under = Mathf::Clamp(waterLevel_ - pos.y, -r, r);
+    const float chord = std::sqrt(Mathf::Max(r * r - under * under, 0.f));
+    WaterWake w;
+    w.point = {pos.x, waterLevel_, pos.z};
+    w.direction = velocity.sqrMagnitude() > 1e-6f ? Vec2{velocity.x, velocity.z} : Vec2{transform()->forward().x, transform()->forward().z};
+    w.radius = Mathf::Clamp(chord, 0.3f, Mathf::Max(r, 0.3f));
+    w.strength = bowShown_;
+    WaterWakes::Add(w);
   }
   if (dust) {
     const float rate = !underWater_ && OnDryDirt() ? RateFor(speed, dustFullSpeed, dustRate) : 0.f;
@@ -99,6 +130,7 @@ ENG_REGISTER(WheelSpray) {
       .field("sprayRate", &WheelSpray::sprayRate)
       .field("sprayFullSpeed", &WheelSpray::sprayFullSpeed)
       .field("entryBurst", &WheelSpray::entryBurst)
+      .field("bowFullSpeed", &WheelSpray::bowFullSpeed)
       .state("dust", &WheelSpray::dust)
       .state("splash", &WheelSpray::splash);
 }

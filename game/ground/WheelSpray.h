@@ -8,6 +8,10 @@
 // layer has most of the weight, and no rain or snow is falling (wet dirt does not dust). Water:
 // the wheel is inside a trigger volume tagged "Water" and its bottom is under the volume
 // object's height (the water's surface).
+//
+// Wading, the wheel also pushes a bow wave (eng::WaterWakes: the water piles up ahead of the tyre
+// and foams along its sides and behind it), which grows with the wheel's speed through the water
+// and dies away in about a second once it stands; out of the water there is none.
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -27,6 +31,7 @@ class WheelSpray : public eng::Component {
   float sprayRate = 30.f;    // drops per second wading at sprayFullSpeed and over
   float sprayFullSpeed = 5.f;
   int entryBurst = 24;       // drops thrown as the wheel drops into water at sprayFullSpeed
+  float bowFullSpeed = 7.f;  // metres per second through the water for the full bow wave
 
   eng::Ref<eng::ParticleSystem> dust;
   eng::Ref<eng::ParticleSystem> splash;
@@ -41,6 +46,12 @@ class WheelSpray : public eng::Component {
   // The emission rate of a spray for a speed: none when still, full at `full` m/s and over.
   static float RateFor(float speed, float full, float rate);
   bool wading() const { return waterVolumes_ > 0 && underWater_; }
+  // The bow wave a wheel moving at `speed` m/s pushes once it has built up: 0 under kWakeStill,
+  // 1 at `full` and over.
+  static constexpr float kWakeStill = 0.3f;
+  static float BowStrength(float speed, float full);
+  // The strength of the bow wave this wheel pushed in the last frame (0: none).
+  float bowWave() const { return bowShown_; }
 
  private:
   bool OnDryDirt() const;
@@ -50,4 +61,5 @@ class WheelSpray : public eng::Component {
   int waterVolumes_ = 0;
   float waterLevel_ = 0.f;
   bool underWater_ = false;
+  float bowShown_ = 0.f;  // eased towards BowStrength, so the wave builds up and dies away
 };

@@ -23,7 +23,6 @@ import zlib
 
 import gen_level1 as L
 
-SIGN_YELLOW = (1, 0.82, 0.1, 1)
 SIGN_BLACK = (0.08, 0.08, 0.08, 1)
 POST_GREY = (0.35, 0.35, 0.38, 1)
 SIGN_OFFSET = L.ROAD_HALF + 2.5   # from the course's centre line to the post, m
@@ -112,8 +111,7 @@ def marker_template():
     """The chevron a sign sends along its route; the copies face their way (+Z), the template
     waits inactive under the sign."""
     return L.obj("Marker", [L.comp("TabelaObj")], [
-        L.obj("ChevronL", L.mesh("cube", SIGN_YELLOW), pos=(-0.34, 0, 0), rot=(0, -40, 0), scale=(0.8, 0.2, 0.2)),
-        L.obj("ChevronR", L.mesh("cube", SIGN_YELLOW), pos=(0.34, 0, 0), rot=(0, 40, 0), scale=(0.8, 0.2, 0.2)),
+        L.obj("Chevron", L.model_mesh("models/Sign#Chevron")),
     ], active=False)
 
 

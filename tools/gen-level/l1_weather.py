@@ -24,26 +24,53 @@ MUD_BROWN = (0.45, 0.32, 0.2, 1)
 # ---- surfaces --------------------------------------------------------------------------------------
 
 
-def grid(half_x, half_z, step, local_y, uv_tile=2.5):
+def grid(half_x, half_z, step, local_y, uv_tile=2.5, keep=None):
     """A flat-topped grid mesh (inline form) over [-half_x, half_x] x [-half_z, half_z], vertex
     heights from local_y(lx, lz). One vertex per grid corner (no seam copies), normals straight up
-    (the mud and water editors leave normals alone), UVs in units of uv_tile metres."""
+    (the mud and water editors leave normals alone), UVs in units of uv_tile metres. With keep,
+    only the cells for which keep(corners) is true (corners: the cell's four (lx, lz)) are made,
+    and only the vertices they use."""
     nx = int(round(2 * half_x / step)) + 1
     nz = int(round(2 * half_z / step)) + 1
-    verts, uvs = [], []
+    xs = [-half_x + ix * (2 * half_x) / (nx - 1) for ix in range(nx)]
+    zs = [-half_z + iz * (2 * half_z) / (nz - 1) for iz in range(nz)]
+    cells = [(ix, iz) for iz in range(nz - 1) for ix in range(nx - 1)
+             if keep is None or keep([(xs[ix], zs[iz]), (xs[ix + 1], zs[iz]), (xs[ix], zs[iz + 1]), (xs[ix + 1], zs[iz + 1])])]
+    used = set()
+    for ix, iz in cells:
+        used.update((iz * nx + ix, iz * nx + ix + 1, (iz + 1) * nx + ix, (iz + 1) * nx + ix + 1))
+    index, verts, uvs = {}, [], []
     for iz in range(nz):
-        lz = -half_z + iz * (2 * half_z) / (nz - 1)
         for ix in range(nx):
-            lx = -half_x + ix * (2 * half_x) / (nx - 1)
+            if keep is not None and iz * nx + ix not in used:
+                continue
+            index[iz * nx + ix] = len(index)
+            lx, lz = xs[ix], zs[iz]
             verts.extend((round(lx, 4), round(local_y(lx, lz), 4), round(lz, 4)))
             uvs.append([round(lx / uv_tile, 4), round(lz / uv_tile, 4)])
     tris = []
     # Clockwise seen from above (the front, +Y): the order the stored grids use.
-    for iz in range(nz - 1):
-        for ix in range(nx - 1):
-            i = iz * nx + ix
-            tris.extend((i, i + nx + 1, i + 1, i, i + nx, i + nx + 1))
-    return {"vertices": verts, "normals": [0, 1, 0] * (nx * nz), "uv": uvs, "triangles": tris}
+    for ix, iz in cells:
+        i = iz * nx + ix
+        tris.extend(index[k] for k in (i, i + nx + 1, i + 1, i, i + nx, i + nx + 1))
+    return {"vertices": verts, "normals": [0, 1, 0] * len(index), "uv": uvs, "triangles": tris}
+
+
+def to_world(centre, yaw):
+    """Local (lx, lz) of an object at centre = (x, z) turned yaw degrees to world (x, z)."""
+    c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    return lambda lx, lz: (centre[0] + c * lx + s * lz, centre[1] - s * lx + c * lz)
+
+
+# A water cell whose every corner has the ground this far over the surface is left out: the ground
+# hides it wherever it stands above the water, so the water's edge is where the banks meet it.
+SHORE_MARGIN = 0.3
+
+
+def shore_keep(centre, yaw, level_y, ground):
+    """The grid's keep test for water over the ground `ground` (world heights) at level_y."""
+    world = to_world(centre, yaw)
+    return lambda corners: min(ground(*world(lx, lz)) for lx, lz in corners) < level_y + SHORE_MARGIN
 
 
 def hollow_depth(d, radius, depth=0.35):
@@ -90,23 +117,40 @@ def mud_patch(name, centre, radius, ground=None, hollow=0.35, lift=0.04, step=0.
     ], pos=(cx, y0, cz), tag="Wheel")
 
 
-def water_surface(name, centre, size, level_y, step=0.5, yaw=0.0, depth=2.5):
+def water_surface(name, centre, size, level_y, step=0.5, yaw=0.0, depth=2.5, ground=None, volume=None):
     """A water surface at world height level_y over a size = (x, z) rectangle centred at
     centre = (x, z). The body of a truck driving through it raises the water wherever its box
     lies in it. The trigger volume the body meets reaches `depth` metres below the surface and a
-    metre above it. Where the ground stands above the water the terrain hides the mesh."""
+    metre above it. Where the ground stands above the water the terrain hides the mesh; with
+    `ground` (world heights) the cells wholly under the banks are left out, so make the rectangle
+    reach past the banks and the water ends where they meet it. The trigger volume covers
+    `volume` = (x, z) (by default the whole rectangle): where a wading truck splashes."""
     sx, sz = size
+    vx, vz = volume or size
+    keep = shore_keep(centre, yaw, level_y, ground) if ground else None
     return L.obj(name, [
-        L.comp("MeshFilter", mesh=grid(sx / 2, sz / 2, step, lambda lx, lz: 0.0, uv_tile=4)),
+        L.comp("MeshFilter", mesh=grid(sx / 2, sz / 2, step, lambda lx, lz: 0.0, uv_tile=4, keep=keep)),
         L.comp("MeshRenderer", materials=[{"shader": "Transparent/Diffuse", "color": [0.25, 0.45, 0.6, 0.7],
                                            "renderQueue": 3000}]),
-        L.comp("BoxCollider", isTrigger=True, center=[0, (1 - depth) / 2, 0], size=[sx, depth + 1, sz]),
+        L.comp("BoxCollider", isTrigger=True, center=[0, (1 - depth) / 2, 0], size=[vx, depth + 1, vz]),
         L.comp("VertexEditWater"),
         L.comp("WaterSplash", splashes=[L.S("splash1"), L.S("splash2")]),
     ], pos=(centre[0], level_y, centre[1]), rot=(0, yaw, 0), tag="Water")
 
 
 # ---- weather ---------------------------------------------------------------------------------------
+
+
+def still_water(name, centre, size, level_y, ground, yaw=0.0, step=2.0):
+    """Plain water (no trigger, nothing deforms it) at level_y over a size = (x, z) rectangle,
+    shaped to the banks as water_surface is with `ground`."""
+    sx, sz = size
+    keep = shore_keep(centre, yaw, level_y, ground)
+    return L.obj(name, [
+        L.comp("MeshFilter", mesh=grid(sx / 2, sz / 2, step, lambda lx, lz: 0.0, uv_tile=4, keep=keep)),
+        L.comp("MeshRenderer", materials=[{"shader": "Transparent/Diffuse", "color": [0.25, 0.45, 0.6, 0.7],
+                                           "renderQueue": 3000}]),
+    ], pos=(centre[0], level_y, centre[1]), rot=(0, yaw, 0), tag="Water")
 
 
 def rain_zone(name, pos, size, yaw=0.0):
@@ -234,7 +278,8 @@ def truck_mud(truck, lumps=True, lump_wheels=("FL", "FR", "ML", "MR", "RL", "RR"
 
 # Stage 2: a stream fords the track where it dips at the foot of the hill (the course point at
 # z 39 lies 1 m below the water), and snow lies on rocks beside the crest, past the mud.
-FORD = {"centre": (150.2, 39), "size": (22, 16), "level": 7.15}
+# The ford's pond: its water reaches past the banks (and is cut to them); a truck wades in "volume".
+FORD = {"centre": (150.2, 39), "size": (26, 22), "volume": (22, 16), "level": 7.15}
 SNOW_ROCKS = [((137.5, -70), 1.0), ((155, -52), 1.3), ((141.5, -40), 0.8)]
 
 
@@ -257,7 +302,8 @@ def stage_objects(si, st, rng):
     if si == 2:
         c = st["course"]
         i = min(range(len(c)), key=lambda j: math.hypot(c[j][0] - FORD["centre"][0], c[j][1] - FORD["centre"][1]))
-        out.append(water_surface("Ford", FORD["centre"], FORD["size"], FORD["level"], yaw=L.course_dir(c, i)))
+        out.append(water_surface("Ford", FORD["centre"], FORD["size"], FORD["level"], yaw=L.course_dir(c, i),
+                                 ground=terrain_y, volume=FORD["volume"]))
         for k, ((x, z), s) in enumerate(SNOW_ROCKS):
             out.append(snow_cover("SnowRock%d" % k, (x, terrain_y(x, z) + 0.45 * s, z),
                                   (2.2 * s, 1.6 * s, 2.6 * s), yaw=70 * k + 20))

@@ -156,9 +156,11 @@ def mud_hole(name, centre, r):
             "scale": [round(2 * r / 10, 4), 1, round(2 * r / 10, 4)]}
 
 
-def water(name, centre, size, level_y, yaw):
+def water(name, centre, size, level_y, yaw, volume=None):
+    """Water at level_y over a size = (x, z) rectangle, ending where the level's banks meet it; a
+    truck wades (and splashes) inside `volume` (x, z), by default the whole rectangle."""
     if weather:
-        return weather.water_surface(name, centre, size, level_y, yaw=yaw)
+        return weather.water_surface(name, centre, size, level_y, yaw=yaw, ground=terrain_y, volume=volume)
     return {"prefab": "prefabs/WaterPatch", "name": name,
             "position": [round(centre[0], 3), round(level_y - 0.25, 3), round(centre[1], 3)],
             "rotation": [0, round(yaw, 2), 0], "scale": [round(size[0] / 10, 4), 1, round(size[1] / 10, 4)]}
@@ -178,16 +180,20 @@ def river_pieces(st, rng):
     (cx, cz), (ux, uz), rv = rl
     yaw = math.degrees(math.atan2(ux, uz))
     out = []
-    # The water surface over the ford and a little beyond; it bulges and splashes under the wheels.
-    span = 30.0
-    out.append(water("RiverFord", (cx, cz), (span, rv["width"] + 2), rv["water"], yaw))
+    # The water surface over the ford; it bulges and splashes under the wheels in the river's
+    # width, and reaches on over the shallows to the banks (the bed rises to the ground over
+    # 6 m past the river's half width).
+    span, reach = 30.0, rv["width"] + 16.0
+    out.append(water("RiverFord", (cx, cz), (span, reach), rv["water"], yaw, volume=(span, rv["width"] + 2)))
     # Plain water further up and down the river, and the deep channel that fails the stage.
     for side in (-1, 1):
         px, pz = cx + side * uz * (span / 2 + 40), cz - side * ux * (span / 2 + 40)
-        out.append(obj("River%s" % ("L" if side < 0 else "R"),
-                       mesh("plane", (0.2, 0.42, 0.55, 0.85), shader="Transparent/Diffuse"),
-                       pos=(px, rv["water"], pz), rot=(0, yaw, 0), scale=(80 / 10, 1, (rv["width"] + 4) / 10),
-                       tag="Water"))
+        name = "River%s" % ("L" if side < 0 else "R")
+        if weather:
+            out.append(weather.still_water(name, (px, pz), (80, reach), rv["water"], terrain_y, yaw=yaw))
+        else:
+            out.append(obj(name, mesh("plane", (0.2, 0.42, 0.55, 0.85), shader="Transparent/Diffuse"),
+                           pos=(px, rv["water"], pz), rot=(0, yaw, 0), scale=(80 / 10, 1, reach / 10), tag="Water"))
         fx, fz = cx + side * uz * (g1.ROAD_HALF + 14), cz - side * ux * (g1.ROAD_HALF + 14)
         out.append(obj("DeepRiver%s" % ("L" if side < 0 else "R"),
                        [comp("BoxCollider", isTrigger=True, size=[16, 2, rv["width"]]), comp("FailZone")],

@@ -7,6 +7,8 @@ behaviour ("models/Sign#Board"), round those objects' origins.
 
 Everything is in the engine's frame (metres, +Y up, +Z the front) and stands on y = 0.
 """
+import math
+
 import numpy as np
 
 from shapes import Shape, blob, cylinder, lathe, merge, quad, tube_between, value_noise3
@@ -191,10 +193,41 @@ def board(size, rim=0.025):
     return plate, merge(*frame)
 
 
+def chevron(half_width=0.62, tip=0.3, sweep=0.8, band=0.26, thick=0.08):
+    """A chevron pointing +Z, `thick` through along Y: arms `half_width` out to each side that sweep
+    back `sweep` m per metre out, `band` m deep (front to back) everywhere. Its rim is darker (vertex
+    colours), so the yellow face reads against a yellow sky or sign."""
+    back = tip - half_width * sweep
+    outline = [(0.0, tip), (half_width, back), (half_width, back - band), (0.0, tip - band),
+               (-half_width, back - band), (-half_width, back)]
+    n = len(outline)
+    area = sum(outline[i][0] * outline[(i + 1) % n][1] - outline[(i + 1) % n][0] * outline[i][1] for i in range(n))
+    turn = 1.0 if area > 0 else -1.0  # outward normal of an edge (dx, dz) is turn * (dz, -dx)
+    v, nr, uv, f, col = [], [], [], [], []
+    for y, ny in ((thick / 2, 1.0), (-thick / 2, -1.0)):
+        base = len(v)
+        for x, z in outline:
+            v.append((x, y, z)); nr.append((0, ny, 0)); uv.append((x + 0.5, z + 0.5)); col.append((1, 1, 1, 1))
+        # Two convex halves, each fanned from the tip.
+        f += [(base, base + 1, base + 2), (base, base + 2, base + 3), (base, base + 3, base + 4), (base, base + 4, base + 5)]
+    rim = (0.3, 0.3, 0.3, 1)
+    for i in range(n):
+        (x0, z0), (x1, z1) = outline[i], outline[(i + 1) % n]
+        dx, dz = x1 - x0, z1 - z0
+        ln = math.hypot(dx, dz)
+        out = (turn * dz / ln, 0.0, -turn * dx / ln)
+        base = len(v)
+        for x, z, y in ((x0, z0, thick / 2), (x1, z1, thick / 2), (x1, z1, -thick / 2), (x0, z0, -thick / 2)):
+            v.append((x, y, z)); nr.append(out); uv.append((x + z, y)); col.append(rim)
+        f += [(base, base + 1, base + 2), (base, base + 2, base + 3)]
+    return Shape(v, nr, uv, f, col)
+
+
 def signs(g):
     """The route sign's parts round the sign objects' origins: "Post" (1.8 m, centre at 0.9 m),
-    "Board" (1.0 x 0.7, its face at z = -0.03) and the cooling spring's blue "BoardBlue" (0.8 x 1.4
-    turned edge-on to the road, as the level places it)."""
+    "Board" (1.0 x 0.7, its face at z = -0.03), the cooling spring's blue "BoardBlue" (0.8 x 1.4
+    turned edge-on to the road, as the level places it) and the "Chevron" its markers are, pointing
+    the way (+Z), its tip raised 30 degrees towards a camera that follows from behind and above."""
     _, rbox, _, _ = _h()
     yellow = g.material("SignPaint", SIGN_YELLOW, 0.1, 0.5, tex="paint")
     blue = g.material("SpringPaint", (0.03, 0.18, 0.6, 1), 0.1, 0.5, tex="paint")
@@ -208,6 +241,9 @@ def signs(g):
     plate, frame = board((1.4, 0.8, 0.08))
     g.part("BoardBlue", merge(plate, frame).rotated("y", 90), blue)
     g.part("PostTall", tube_between((0, -1.55, 0), (0, 1.5, 0), 0.06, seg=10), grey)
+    # Lit a little from within, so a marker still reads in rain and fog.
+    marker = g.material("MarkerPaint", SIGN_YELLOW, 0.0, 0.45, tex="paint", emissive=(0.3, 0.2, 0.0))
+    g.part("Chevron", chevron().rotated("x", -30), marker)
     return g
 
 

@@ -6,7 +6,10 @@ folder, so nothing in data/ changes.
     python3 tools/gen-models/showroom.py [--out DIR] [view ...]   (after building build/bin/truckgame)
 
 Views: truck_front truck_side truck_behind trailer forest rocks crew head tractor towtruck props yard
-far_trees. PNGs go to docs/screenshots/ (or DIR) as models_<view>.png (1280 x 720, under Xvfb).
+far_trees menu. PNGs go to docs/screenshots/ (or DIR) as models_<view>.png (1280 x 720, under Xvfb).
+Each run starts from a fresh preference store with a fixed seed at the top quality, so a view comes
+out the same every time. GAME=path runs another game binary; XVFB_SERVER=N makes Xvfb try display
+N first (scripts/screenshots gives each of its parallel shots its own).
 """
 import json
 import os
@@ -19,6 +22,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 DATA = ROOT / "data"
 OUT = ROOT / "docs/screenshots"
+GAME = Path(os.environ.get("GAME", ROOT / "build/bin/truckgame"))
 
 
 def camera(pos, rot):
@@ -89,14 +93,29 @@ def views():
         "far_trees": [camera((0, 4, -60), (3, 0, 0))] + [
             dict(model("Far%d" % i, ["models/Spruce", "models/Birch", "models/Broadleaf"][i % 3], ((i % 8) * 5 - 18, 0, 10 + (i // 8) * 30)))
             for i in range(24)],
+        "menu": [],  # the menu scene's own objects (menu_clearing)
     }
 
 
 # The sun comes from behind the camera's left shoulder in views that look back along -Z.
 SUN = {"crew": [40, 150, 0], "truck_front": [40, 160, 0]}
+# The menu's crow lands on the sign half a second after the scene starts; give it time to settle.
+FRAMES = {"menu": 150}
+
+
+def menu_clearing():
+    """The main menu's own clearing (its ground, trees, sign, crow and Fesk, its sun and fog) without
+    the menu's canvas and music, seen from closer than the menu's camera."""
+    menu = json.loads((DATA / "scenes/Menu.json").read_text())
+    objs = [o for o in menu["objects"] if o["name"] not in ("Main Camera", "Canvas", "Music", "EventSystem")]
+    cam = camera((0.9, 1.55, -3.4), (8, -8, 0))
+    cam["components"][0].update(farClipPlane=60, clearColor=[0.62, 0.72, 0.8, 1])
+    return {"name": "Boot", "settings": menu["settings"], "objects": [cam] + objs}
 
 
 def scene(name, objs):
+    if name == "menu":
+        return menu_clearing()
     sun = SUN.get(name, [45, -35, 0])
     return {"name": "Boot", "settings": {"fog": {"enabled": True, "color": [0.6, 0.7, 0.8], "start": 60, "end": 300}},
             "objects": [{"name": "Sun", "rotation": sun, "components": [{"type": "Light"}]}, ground()] + objs}
@@ -107,7 +126,14 @@ def main(names):
     if names[:1] == ["--out"]:
         OUT, names = Path(names[1]), names[2:]
     all_views = views()
+    unknown = [n for n in names if n not in all_views]
+    if unknown:
+        sys.exit("showroom: no view %s (views: %s)" % (", ".join(unknown), " ".join(all_views)))
     OUT.mkdir(parents=True, exist_ok=True)
+    # The top quality, where the game knows the option.
+    helptext = subprocess.run([str(GAME), "--help"], capture_output=True, text=True).stdout
+    quality = ["--quality", "3"] if "--quality" in helptext else []
+    xvfb = ["xvfb-run", "-a"] + (["-n", os.environ["XVFB_SERVER"]] if os.environ.get("XVFB_SERVER") else [])
     for name in names or list(all_views):
         with tempfile.TemporaryDirectory() as tmp:
             d = Path(tmp) / "data"
@@ -121,8 +147,9 @@ def main(names):
                     os.symlink(e, d / "scenes" / e.name)
             (d / "scenes/Boot.json").write_text(json.dumps(scene(name, all_views[name])))
             out = OUT / ("models_%s.png" % name)
-            cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", str(ROOT / "build/bin/truckgame"), "--data", str(d),
-                   "--width", "1280", "--height", "720", "--screenshot", str(out), "--frames", "30"]
+            cmd = xvfb + ["-s", "-screen 0 1280x720x24", str(GAME), "--data", str(d), "--prefs", str(Path(tmp) / "prefs.db"),
+                          "--seed", "7"] + quality + ["--width", "1280", "--height", "720", "--screenshot", str(out),
+                                                     "--frames", str(FRAMES.get(name, 30))]
             subprocess.run(cmd, check=True, env=dict(os.environ, ALSOFT_DRIVERS="null"))
             print(out)
 

@@ -39,40 +39,7 @@ uniform vec3 uAmbientGround;      // linear light bounced up from the ground
 uniform int uSpecular;
 uniform float uWetness;           // 0 dry .. 1 soaked by rain
 
-// ---- sun shadows: up to three cascades side by side in one depth map ------------------------
-uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uShadowMat[3];       // world to one cascade's [0,1] square and depth
-uniform vec3 uCascadeEnd;         // view depth where each cascade stops (m)
-uniform vec3 uShadowNormalOffset; // receiver push along its normal per cascade (m), against acne
-uniform int uCascadeCount;        // 0: no shadows
-uniform float uShadowTexel;       // one texel of a cascade square, in square units
-
-float ShadowTap(vec2 uv, float depth, int cascade) {
-  float n = float(uCascadeCount);
-  return texture(uShadowMap, vec3((uv.x + float(cascade)) / n, uv.y, depth));
-}
-
-float SunShadow(vec3 worldPos, vec3 n) {
-  if (uCascadeCount == 0) return 1.0;
-  int c = 0;
-  if (vViewDepth > uCascadeEnd.x) c = 1;
-  if (vViewDepth > uCascadeEnd.y) c = 2;
-  if (c >= uCascadeCount) return 1.0;
-  float offset = c == 0 ? uShadowNormalOffset.x : (c == 1 ? uShadowNormalOffset.y : uShadowNormalOffset.z);
-  vec3 p = (uShadowMat[c] * vec4(worldPos + n * offset, 1.0)).xyz;
-  // Keep the filter's taps inside this cascade's square.
-  float margin = 2.0 * uShadowTexel;
-  if (p.x < margin || p.y < margin || p.x > 1.0 - margin || p.y > 1.0 - margin || p.z > 1.0) return 1.0;
-  // Four taps half a texel apart, each a hardware 2x2 compare: a 3x3 texel footprint with
-  // smooth, stair-free edges for the price of four lookups.
-  float h = 0.5 * uShadowTexel;
-  float s = 0.25 * (ShadowTap(p.xy + vec2(-h, -h), p.z, c) + ShadowTap(p.xy + vec2(h, -h), p.z, c) +
-                    ShadowTap(p.xy + vec2(-h, h), p.z, c) + ShadowTap(p.xy + vec2(h, h), p.z, c));
-  // The last cascade fades out before its end, so the shadow's edge does not sweep along.
-  float end = c == 0 ? uCascadeEnd.x : (c == 1 ? uCascadeEnd.y : uCascadeEnd.z);
-  if (c == uCascadeCount - 1) s = mix(s, 1.0, smoothstep(end * 0.8, end, vViewDepth));
-  return s;
-}
+#include "sunshadow.glsl"
 
 // Tangent frame from screen derivatives, so meshes need no tangents for their normal maps.
 mat3 CotangentFrame(vec3 n, vec3 p, vec2 uv) {
@@ -149,6 +116,8 @@ uniform highp sampler2D uGroundHeight;  // posts of the terrain: 16 bits in R (h
 uniform vec3 uGroundOrigin;             // world position of the terrain's first post
 uniform vec3 uGroundSize;               // the terrain's size (m); y: height of a full post
 uniform int uHasGround;
+
+#include "wake.glsl"
 
 // Metres of water under this point, down to the terrain (posts blended here: the texture is read
 // unfiltered, since 16 bits split over two channels cannot be filtered). Deep where there is none.
@@ -286,6 +255,15 @@ void main() {
   vec2 slope = d1 * cos(dot(q, d1) * 2.1 + t * 1.7) * 0.05 + d2 * cos(dot(q, d2) * 3.3 + t * 2.3) * 0.035 +
                d3 * cos(dot(q, d3) * 5.9 + t * 3.1) * 0.02;
   slope += (vec2(Noise(q * 1.7 + t * 0.4), Noise(q.yx * 1.9 - t * 0.5)) - 0.5) * 0.08;
+  // Bow waves and wakes: their slopes tilt the surface too, and their foam is white, rough and
+  // opaque, broken up by a pattern that churns with time.
+  float foam = 0.0;
+  if (uWakeCount > 0) {
+    vec2 w0 = Wake(q);
+    slope += (vec2(Wake(q + vec2(0.08, 0.0)).x, Wake(q + vec2(0.0, 0.08)).x) - w0.x) / 0.08;
+    float breakup = Noise(q * 5.0 + vec2(t * 0.9, -t * 0.6)) * 0.6 + Noise(q * 11.0 - t * 1.3) * 0.4;
+    foam = smoothstep(0.3, 0.95, w0.y * (0.25 + 1.1 * breakup)) * 0.9;
+  }
   n = normalize(vec3(-slope.x, 1.0, -slope.y));
   if (!gl_FrontFacing) n = -n;
   roughness = 0.06;
@@ -301,7 +279,7 @@ void main() {
   float nv = max(dot(n, v), 1e-4);
   vec3 f0 = mix(vec3(0.04), albedo, metallic);
   vec3 diffuseColor = albedo * (1.0 - metallic);
-  float shadow = dot(geomN, l) > 0.0 ? SunShadow(vWorldPos, geomN) : 0.0;
+  float shadow = dot(geomN, l) > 0.0 ? SunShadow(vWorldPos, geomN, vViewDepth) : 0.0;
 
   // The sun: Lambert diffuse and GGX specular, scaled so a white matte face square to the sun
   // shows the sun's colour.
@@ -338,6 +316,9 @@ void main() {
   float murk = 1.0 - exp(-path * 0.8);
   alpha = mix(mix(base.a * 0.5, min(base.a + 0.35, 1.0), murk), 1.0, fresnel);
   alpha *= smoothstep(0.0, 0.25, depth);  // soft edge at the shore
+  vec3 foamColor = vec3(0.85, 0.88, 0.88) * (Hemisphere(1.0) + uLightColor * max(-uLightDir.y, 0.0) * shadow);
+  color = mix(color, foamColor, foam);
+  alpha = mix(alpha, 0.95, foam);
 #endif
   color = ApplyFog(color, vViewDepth, vWorldPos);
   fragColor = vec4(ToDisplay(color), alpha);

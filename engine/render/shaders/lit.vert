@@ -17,6 +17,9 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 out float vViewDepth;
+#if defined(KIND_WATER)
+#include "wake.glsl"
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   // Inverse transpose of a rotation times a scale: each column over its squared length, so
@@ -25,6 +28,10 @@ void main() {
   mat3 normalMat = mat3(m[0] / max(dot(m[0], m[0]), 1e-12), m[1] / max(dot(m[1], m[1]), 1e-12),
                         m[2] / max(dot(m[2], m[2]), 1e-12));
   vec4 w = model * vec4(aPos, 1.0);
+#if defined(KIND_WATER)
+  // The bow waves stand up out of the surface (where its grid is fine enough to show them).
+  if (uWakeCount > 0) w.y += Wake(w.xz).x;
+#endif
   vWorldPos = w.xyz;
   vec4 v = uView * w;
   vViewDepth = v.z;

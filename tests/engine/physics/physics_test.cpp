@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -84,6 +85,18 @@ TEST_F(PhysicsTest, BoxDroppedOnTerrainComesToRestOnIt) {
   // The lowest corner touches the ground: the centre is between 0.35 and 0.9 m above it.
   EXPECT_GT(p.y - ground, 0.3f);
   EXPECT_LT(p.y - ground, 0.9f);
+  // At rest it falls asleep on the ground and stays where it is; pushed awake, it slides on and
+  // comes to rest on the ground again.
+  EXPECT_TRUE(rb->IsSleeping());
+  Run(2.f);
+  EXPECT_LT((box->transform()->position() - p).magnitude(), 1e-4f);
+  rb->WakeUp();
+  rb->AddForce({3, 0, 0}, ForceMode::VelocityChange);
+  Run(6.f);
+  const Vec3 q = box->transform()->position();
+  EXPECT_GT((q - p).magnitude(), 0.3f);
+  EXPECT_GT(q.y - t->SampleHeight(q), 0.3f);
+  EXPECT_LT(q.y - t->SampleHeight(q), 0.9f);
 }
 
 TEST_F(PhysicsTest, TerrainHeightAndTextureMix) {
@@ -290,6 +303,46 @@ TEST_F(PhysicsTest, CartSettlesAtTheCompressionSpringAndLoadPredict) {
   Run(4.f);
   float expect = target + 1000.f / kSpring;
   for (auto* w : c.w) EXPECT_NEAR(w->compression(), expect, 0.05f * expect);
+}
+
+TEST_F(PhysicsTest, SprungMassesFollowTheMassTheCentreAndTheWheels) {
+  MakeTerrain();
+  Cart c = MakeCart({0, 3.2f, 0}, 0.f, {0, -0.2f, 0.f});
+  Run(0.5f);
+  auto total = [&] {
+    float t = 0;
+    for (auto* w : c.w) t += w->sprungMass();
+    return t;
+  };
+  EXPECT_NEAR(total(), kCartMass, 1.f);
+  EXPECT_NEAR(c.w[0]->sprungMass(), c.w[2]->sprungMass(), 1.f);  // centred: even shares
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<void()> check;
+  } changes[] = {
+      {"the mass doubled", [&] { c.rb->mass = 2 * kCartMass; }, [&] { EXPECT_NEAR(total(), 2 * kCartMass, 1.f); }},
+      {"the centre of mass forward", [&] { c.rb->SetCenterOfMass({0, -0.2f, 0.6f}); },
+       [&] { EXPECT_GT(c.w[0]->sprungMass(), c.w[2]->sprungMass() + 100.f); }},
+      {"the rear wheels moved forward under it",
+       [&] {
+         for (int i = 2; i < 4; ++i) c.w[i]->transform()->SetLocalPosition({i == 2 ? -0.8f : 0.8f, -0.3f, 0.6f});
+       },
+       [&] { EXPECT_LT(c.w[0]->sprungMass(), c.w[2]->sprungMass()); }},
+      {"a wheel's centre moved back", [&] { c.w[0]->center = {0, 0, -1.f}; c.w[1]->center = {0, 0, -1.f}; },
+       [&] { EXPECT_LT(c.w[0]->sprungMass(), c.w[2]->sprungMass()); }},
+  };
+  for (const Change& ch : changes) {
+    ch.make();
+    Run(0.04f);
+    SCOPED_TRACE(ch.what);
+    ch.check();
+    EXPECT_NEAR(total(), c.rb->mass, 1.f);
+  }
+  // A wheel taken away leaves the shares to the other three.
+  c.w[3]->SetEnabled(false);
+  Run(0.04f);
+  EXPECT_NEAR(c.w[0]->sprungMass() + c.w[1]->sprungMass() + c.w[2]->sprungMass(), c.rb->mass, 1.f);
 }
 
 TEST_F(PhysicsTest, CartDrivesBrakesAndReportsSlip) {

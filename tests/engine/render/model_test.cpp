@@ -260,19 +260,87 @@ TEST(ModelData, TreesGetCoarserWithDistance) {
         m->meshes[static_cast<size_t>(m->nodes[static_cast<size_t>(crown.lods[1].node)].mesh)].primitives[0].material)];
     EXPECT_EQ(mat.alphaMode, res::AlphaMode::Mask);
     EXPECT_NE(mat.baseColorTexture.find("impostor_"), std::string::npos) << mat.baseColorTexture;
-    // As meshes the renderer swaps (keeping the object's material): the coarse level from 30 m, and
-    // neither the impostor nor the trunk's end, so no crown floats without its trunk far off.
-    for (const char* part : {"#Crown", "#Trunk"}) {
-      auto mesh = Mesh::Load(std::string(kind) + part);
-      ASSERT_NE(mesh, nullptr);
-      ASSERT_EQ(mesh->lods.size(), 1u) << part;
-      EXPECT_FLOAT_EQ(mesh->lods[0].distance, 30.f);
-      EXPECT_EQ(mesh->ForDistance(10.f), mesh.get());
-      EXPECT_EQ(mesh->ForDistance(200.f), mesh->lods[0].mesh.get());
-      EXPECT_LT(mesh->lods[0].mesh->triangles().size(), mesh->triangles().size());
+    // As the renderer draws them: the coarse level from 30 m; from 70 m the crown is the impostor
+    // with its picture and the trunk draws nothing, so no crown floats without its trunk.
+    auto crownMesh = Mesh::Load(std::string(kind) + "#Crown"), trunkMesh = Mesh::Load(std::string(kind) + "#Trunk");
+    auto leaves = Material::Load(std::string(kind) + "#Crown"), bark = Material::Load(std::string(kind) + "#Trunk");
+    auto impostor = Material::Load(std::string(kind) + "#Crown_Impostor");
+    ASSERT_TRUE(crownMesh && trunkMesh && leaves && bark && impostor);
+    ASSERT_EQ(crownMesh->lods.size(), 2u);
+    ASSERT_EQ(trunkMesh->lods.size(), 2u);
+    EXPECT_EQ(crownMesh->lods[0].material, nullptr) << "the coarse crown keeps the leaves";
+    EXPECT_EQ(crownMesh->lods[1].material, impostor) << "the impostor brings its picture";
+    auto drawn = [](const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& mat, float distance, float scale = 1.f) {
+      return RenderSystem::LevelOf(nullptr, mesh.get(), mat.get(), Mat4::TRS({0, 0, distance}, Quat{}, Vec3::one() * scale),
+                                   Vec3::zero());
+    };
+    struct Case { float distance, scale; const Mesh* crown; const Mesh* trunk; } cases[] = {
+        {10, 1, crownMesh.get(), trunkMesh.get()},
+        {40, 1, crownMesh->lods[0].mesh.get(), trunkMesh->lods[0].mesh.get()},
+        {100, 1, crownMesh->lods[1].mesh.get(), nullptr},
+        {100, 2, crownMesh->lods[0].mesh.get(), trunkMesh->lods[0].mesh.get()},  // a tree twice as big: 50 m of it
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.distance << " m at scale " << c.scale);
+      EXPECT_EQ(drawn(crownMesh, leaves, c.distance, c.scale).mesh, c.crown);
+      EXPECT_EQ(drawn(trunkMesh, bark, c.distance, c.scale).mesh, c.trunk);
     }
+    EXPECT_EQ(drawn(crownMesh, leaves, 40).material, leaves.get());
+    EXPECT_EQ(drawn(crownMesh, leaves, 100).material, impostor.get()) << "a renderer-less draw takes the picture's own";
+    EXPECT_LT(crownMesh->lods[1].mesh->triangles().size(), crownMesh->lods[0].mesh->triangles().size());
   }
   Mesh::ClearCache();
+  res::ClearModelCache();
+}
+
+// A far tree on a renderer draws its impostor with the tree's material carrying the picture: the
+// copies of one tree share that material (one instanced draw), and a tree under snow (its own
+// "Snow" material) keeps its snow on the picture.
+TEST(ModelData, FarTreesDrawThePictureOnTheirOwnMaterial) {
+  Engine::Reset();
+  Resources::SetDataDir("data");
+  res::ClearModelCache();
+  auto leaves = Material::Load("models/Spruce#Crown"), impostor = Material::Load("models/Spruce#Crown_Impostor");
+  ASSERT_TRUE(leaves && impostor);
+  auto tree = [&](float z, std::shared_ptr<Material> mat) {
+    GameObject* go = GameObject::Create("Crown");
+    go->transform()->SetPosition({0, 0, z});
+    go->AddComponent<MeshFilter>()->mesh = Mesh::Load("models/Spruce#Crown");
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(std::move(mat));
+    return r;
+  };
+  auto at = [](MeshRenderer* r) {
+    return RenderSystem::LevelOf(r, r->mesh(), r->sharedMaterial().get(), r->worldMatrix(), Vec3::zero());
+  };
+  MeshRenderer *near = tree(10, leaves), *far1 = tree(90, leaves), *far2 = tree(120, leaves);
+  auto snow = std::make_shared<Material>(Shader::Find("Snow"));
+  snow->SetTexture("_MainTex", leaves->mainTexture());
+  snow->SetFloat("_Cutoff", 0.5f);
+  snow->SetFloat("_SnowAmount", 12.f);
+  MeshRenderer* snowed = tree(100, snow);
+
+  EXPECT_EQ(at(near).mesh, near->mesh());
+  EXPECT_EQ(at(near).material, leaves.get());
+  const RenderSystem::Drawn a = at(far1), b = at(far2), c = at(snowed);
+  ASSERT_TRUE(a.mesh && a.material);
+  EXPECT_EQ(a.mesh, far1->mesh()->lods[1].mesh.get());
+  EXPECT_EQ(a.material->mainTexture(), impostor->mainTexture()) << "the baked picture";
+  EXPECT_NE(a.material->mainTexture(), leaves->mainTexture());
+  EXPECT_FLOAT_EQ(a.material->GetFloat("_Cutoff"), 0.5f);
+  EXPECT_EQ(a.material->shader(), leaves->shader());
+  EXPECT_EQ(b.material, a.material) << "one material for every far copy: they still draw as one";
+  EXPECT_EQ(leaves->mainTexture(), Material::Load("models/Spruce#Crown")->mainTexture()) << "the tree's own is untouched";
+  ASSERT_TRUE(c.material);
+  EXPECT_EQ(c.material->shader(), Shader::Find("Snow"));
+  EXPECT_FLOAT_EQ(c.material->GetFloat("_SnowAmount"), 12.f);
+  EXPECT_EQ(c.material->mainTexture(), impostor->mainTexture());
+  // The snow grows: the picture follows.
+  snow->SetFloat("_SnowAmount", 20.f);
+  EXPECT_FLOAT_EQ(at(snowed).material->GetFloat("_SnowAmount"), 20.f);
+  Engine::Reset();
+  Mesh::ClearCache();
+  Material::ClearCache();
   res::ClearModelCache();
 }
 

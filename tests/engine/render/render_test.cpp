@@ -15,6 +15,7 @@
 #include "engine/physics/Terrain.h"
 #include "engine/render/Grass.h"
 #include "engine/render/Render.h"
+#include "engine/render/WaterWakes.h"
 #include "engine/render/Weather.h"
 
 using namespace eng;
@@ -221,7 +222,7 @@ TEST_F(RenderTest, ALongShadowReachesIntoTheFarCascades) {
 TEST(MeshLod, TheLastLevelReachedIsDrawn) {
   auto near = std::make_shared<Mesh>(), mid = std::make_shared<Mesh>(), far = std::make_shared<Mesh>();
   // Given out of order: the distances decide, not the list's order.
-  near->lods = {{far, 80.f}, {mid, 30.f}, {nullptr, 150.f}};
+  near->lods = {{far, 80.f, nullptr}, {mid, 30.f, nullptr}, {nullptr, 150.f, nullptr}};
   struct Case { float distance; const Mesh* want; } cases[] = {
       {0.f, near.get()}, {29.9f, near.get()}, {30.f, mid.get()}, {79.f, mid.get()}, {80.f, far.get()}, {150.f, nullptr}};
   for (const Case& c : cases) EXPECT_EQ(near->ForDistance(c.distance), c.want) << c.distance << " m";
@@ -247,10 +248,36 @@ TEST_F(RenderTest, CopiesOfOneMeshAreOneDrawAndFarLevelsSwitch) {
   };
   for (float x : {-5.f, 0.f, 5.f}) ExpectNear(at({x, 0, 0}), Color::red(), "each copy");
   EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 1) << "three copies, one draw";
-  cube->lods = {{nullptr, 11.5f}};
+  cube->lods = {{nullptr, 11.5f, nullptr}};
   cam->transform()->SetPosition({0, 0, -11});  // the middle copy 11 m away, the others 12.1 m
   ExpectNear(at({0, 0, 0}), Color::red(), "the near copy");
   ExpectNear(at({5, 0, 0}), Color::blue(), "past 11.5 m: not drawn");
+}
+
+// A level with a material of its own (a tree's impostor) draws with its picture from its distance
+// on: the far copies show it, as one draw, and the near one keeps the object's own picture.
+TEST_F(RenderTest, AFarLevelDrawsItsOwnPictureAndItsCopiesStayOneDraw) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);
+  Camera* cam = MakeCamera({0, 0, -10}, Color::black());
+  auto pictured = [](Color c) {
+    auto m = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
+    m->SetMainTexture(Texture::Create(2, 2, c));
+    return m;
+  };
+  auto red = pictured(Color::red()), blue = pictured(Color::blue());
+  auto cube = std::make_shared<Mesh>(*Mesh::Load("builtin:cube"));
+  cube->lods = {{std::make_shared<Mesh>(*cube), 12.f, blue}};
+  const Vec3 spots[] = {{0, 0, 0}, {-4, 0, 4}, {4, 0, 4}};  // 10 m from the camera, then 14.6 m
+  for (Vec3 p : spots) MakeBox(p, red)->GetComponent<MeshFilter>()->mesh = cube;
+  auto at = [&](Vec3 p) {
+    Vec3 sp = cam->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(sp.x), kH - 1 - static_cast<int>(sp.y));
+  };
+  ExpectNear(at(spots[0]), Color::red(), "near: the object's own picture");
+  ExpectNear(at(spots[1]), Color::blue(), "far: the level's picture");
+  ExpectNear(at(spots[2]), Color::blue(), "far: the level's picture");
+  EXPECT_EQ(RenderSystem::Get()->stats().drawCalls, 2) << "the near one, and the far two as one";
 }
 
 // A white square 3 m wide tilted 30 degrees over black: FXAA leaves part-covered shades along its edges
@@ -402,6 +429,74 @@ TEST_F(RenderTest, WaterClearsAtTheShoreAndDarkensWithDepth) {
   auto lum = [](Color c) { return c.r + c.g + c.b; };
   EXPECT_NEAR(lum(shore), lum(dry), 0.25f) << "clear at the shore: " << ToString(shore) << " dry " << ToString(dry);
   EXPECT_LT(lum(deep), lum(shore) - 0.3f) << "darker when deep: " << ToString(deep) << " shore " << ToString(shore);
+}
+
+// A frame's wakes: kept only when they push something, with a unit direction, for that frame
+// alone; the water draws the strongest eight.
+TEST_F(RenderTest, WaterWakesLastOneFrameAndTheStrongestAreDrawn) {
+  Engine::Get().Frame(1.f / 60);
+  WaterWakes::Add({{0, 0, 0}, {0, 2}, 0.5f, 0.f});
+  WaterWakes::Add({{0, 0, 0}, {0, 0}, 0.5f, 0.5f});
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty()) << "no strength or no direction: nothing to draw";
+  for (int i = 0; i < 10; ++i) WaterWakes::Add({{float(i), 0, 0}, {0, 3}, 0.5f, 0.1f * float(i + 1)});
+  ASSERT_EQ(WaterWakes::ThisFrame().size(), 10u);
+  EXPECT_FLOAT_EQ(WaterWakes::ThisFrame()[0].direction.y, 1.f);
+  EXPECT_FLOAT_EQ(WaterWakes::ThisFrame()[9].strength, 1.f) << "clamped";
+  WaterWake drawn[WaterWakes::kMax];
+  ASSERT_EQ(WaterWakes::Strongest(drawn), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(drawn[i].point.x, float(9 - i)) << "the weakest two are left out";
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty()) << "nobody added them again";
+  EXPECT_EQ(WaterWakes::Strongest(drawn), 0);
+}
+
+// Looking down on still water: a wake moving along +z throws white water ahead of it, along its
+// sides and behind it, the more the stronger it is; without one (the truck stood still or left)
+// the water is its own colour there.
+TEST_F(RenderTest, AWakeFoamsTheWaterAheadAndBehindItWithItsStrength) {
+  NEED_DISPLAY();
+  QualitySettings::SetQualityLevel(0);
+  auto water = std::make_shared<Material>(Shader::Find("Transparent/Diffuse"));
+  water->SetColor(Color{0.2f, 0.4f, 0.5f, 0.8f});
+  MeshRenderer* w = MakeBox({0, 0, 0}, water, "builtin:plane");
+  w->gameObject()->tag = "Water";
+  Camera* cam = MakeCamera({0, 12, 0}, Color::black());
+  cam->transform()->SetEulerAngles({90, 0, 0});
+  // A wading wheel's Update adds its wake to the frame that draws it; a small component does it here.
+  struct Wading : Component {
+    float strength = 0;
+    void Update() override {
+      if (strength > 0) WaterWakes::Add({{0, 0, 0}, {0, 1}, 0.5f, strength});
+    }
+  };
+  Wading* wading = GameObject::Create("Wading")->AddComponent<Wading>();
+  // The mean brightness of the pixels inside a world rectangle on the water, with a wake of this
+  // strength at the origin.
+  auto region = [&](float strength, float x0, float x1, float z0, float z1) {
+    wading->strength = strength;
+    Engine::Get().Frame(1.f / 60);
+    int wd = 0, ht = 0;
+    auto px = Window::ReadPixels(wd, ht);
+    const Vec3 a = cam->WorldToScreenPoint({x0, 0, z0}), b = cam->WorldToScreenPoint({x1, 0, z1});
+    float sum = 0;
+    int n = 0;
+    for (int y = int(std::min(a.y, b.y)); y <= int(std::max(a.y, b.y)); ++y)
+      for (int x = int(std::min(a.x, b.x)); x <= int(std::max(a.x, b.x)); ++x) {
+        const uint8_t* p = &px[(static_cast<size_t>(kH - 1 - y) * wd + x) * 4];
+        sum += (p[0] + p[1] + p[2]) / (3.f * 255.f);
+        ++n;
+      }
+    return n ? sum / float(n) : 0.f;
+  };
+  struct Place { const char* what; float x0, x1, z0, z1; } places[] = {
+      {"ahead", -0.6f, 0.6f, 0.7f, 1.3f}, {"along the side", 0.5f, 1.0f, -1.0f, 0.f}, {"behind", 0.7f, 1.3f, -1.6f, -1.0f}};
+  for (const Place& p : places) {
+    const float none = region(0.f, p.x0, p.x1, p.z0, p.z1), half = region(0.4f, p.x0, p.x1, p.z0, p.z1),
+                full = region(1.f, p.x0, p.x1, p.z0, p.z1);
+    EXPECT_GT(full, none + 0.05f) << p.what << ": " << none << " -> " << full;
+    EXPECT_GT(full, half) << p.what << ": " << half << " at 0.4, " << full << " at 1";
+  }
+  EXPECT_NEAR(region(0.f, 2.5f, 3.5f, 2.5f, 3.5f), region(1.f, 2.5f, 3.5f, 2.5f, 3.5f), 0.01f) << "water far off is untouched";
 }
 
 TEST_F(RenderTest, SceneSettingsReadSkyAndHeightFogAndRefuseBadValues) {
@@ -833,4 +928,48 @@ TEST_F(RenderTest, SoftParticlesThinOutJustInFrontOfTheSceneFromQualityTwo) {
   EXPECT_LT(redness(hard), 0.6f) << "the puff covers the wall: " << ToString(hard);
   EXPECT_GT(redness(soft), redness(hard) + 0.1f) << "0.5 m from the wall the puff is thinner: " << ToString(soft)
                                                    << " against " << ToString(hard);
+}
+
+// Grass in the shadow of a roof is darker than the grass beside it in the sun, at the qualities
+// that have both grass and shadows. The ground under the tufts is brown, so the green pixels are
+// the tufts' own.
+TEST_F(RenderTest, GrassTakesTheSunsShadowWhereTheQualityHasShadows) {
+  NEED_DISPLAY();
+  Terrain* t = HalfGrassTerrain();
+  t->layers[1].texture = "builtin:dirt";  // still the grass layer (by its name), drawn brown
+  t->MarkChanged();
+  Camera* cam = MakeCamera({25, 2.5f, 10});
+  cam->transform()->SetEulerAngles({15, 0, 0});
+  GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({60, 0, 0});
+  // A roof over x 25..35 at 8 m: the sun (60 degrees up, towards +z) puts its shadow 4.6 m on.
+  auto white = std::make_shared<Material>(Shader::Find("Standard"));
+  MakeBox({30, 8, 13}, white)->transform()->SetLocalScale({10, 0.3f, 6});
+  // Mean brightness of the green (tuft) pixels in the sun (left of x = 25) and in the shadow.
+  auto tufts = [&](int quality) {
+    QualitySettings::SetQualityLevel(quality);
+    Engine::Get().Frame(1.f / 60);
+    int w = 0, h = 0;
+    auto px = Window::ReadPixels(w, h);
+    float sum[2] = {0, 0};
+    int n[2] = {0, 0};
+    const int split = static_cast<int>(cam->WorldToScreenPoint({25, 1, 17}).x);
+    const int y0 = kH - 1 - static_cast<int>(cam->WorldToScreenPoint({25, 1, 15.5f}).y),
+              y1 = kH - 1 - static_cast<int>(cam->WorldToScreenPoint({25, 1, 19.5f}).y);
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+      for (int x = 0; x < w; ++x) {
+        if (std::abs(x - split) < 6) continue;  // the shadow's soft edge
+        const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        if (!(p[1] > p[0] * 1.15f + 3 && p[1] > p[2] * 1.15f + 3)) continue;
+        const int side = x < split ? 0 : 1;
+        sum[side] += (p[0] + p[1] + p[2]) / (3.f * 255.f);
+        ++n[side];
+      }
+    EXPECT_GT(n[0], 30) << "quality " << quality << ": tufts in the sun";
+    EXPECT_GT(n[1], 30) << "quality " << quality << ": tufts in the shadow";
+    return std::pair{n[0] ? sum[0] / float(n[0]) : 0.f, n[1] ? sum[1] / float(n[1]) : 0.f};
+  };
+  for (int q : {1, 3}) {
+    auto [sun, shade] = tufts(q);
+    EXPECT_LT(shade, sun * 0.8f) << "quality " << q << ": shadow " << shade << ", sun " << sun;
+  }
 }

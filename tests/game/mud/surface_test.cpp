@@ -20,6 +20,7 @@
 #include "game/ground/VertexEditer.h"
 #include "game/ground/WheelMudder.h"
 #include "game/ground/WheelSpray.h"
+#include "engine/render/WaterWakes.h"
 #include "tests/game/mud/MudFixture.h"
 
 using namespace eng;
@@ -456,6 +457,64 @@ TEST_F(MudSurface, WheelSplashesAsItDropsIntoWaterSpraysWhileRollingAndStopsOnLe
   roll(1.2f, 3);
   EXPECT_FALSE(spray->wading());
   EXPECT_FALSE(spray->splash->emission.enabled);
+}
+
+// The bow wave a wading wheel pushes: it builds up towards the strength its speed through the
+// water gives, faster is stronger, it dies away once the wheel stands and it is gone the moment
+// the wheel is out of the water (or its tyre's bottom is over the surface).
+TEST_F(MudSurface, WheelPushesABowWaveThatGrowsWithSpeedOnlyInWater) {
+  struct Strength { float speed, want; } strengths[] = {{0, 0}, {0.3f, 0}, {3.65f, 0.5f}, {7, 1}, {20, 1}};
+  for (const Strength& k : strengths) EXPECT_NEAR(WheelSpray::BowStrength(k.speed, 7.f), k.want, 1e-4f) << k.speed;
+
+  GameObject* water = GameObject::Create("Ford");
+  water->tag = "Water";
+  water->transform()->SetPosition({0, 1, 0});
+  auto* volume = water->AddComponent<BoxCollider>();
+  volume->isTrigger = true;
+  GameObject* wheel = GameObject::Create("Wheel");
+  wheel->transform()->SetPosition({0, 1.2f, 0});  // the tyre's bottom 0.3 m under the surface
+  wheel->AddComponent<WheelCollider>()->radius = 0.5f;
+  auto* spray = wheel->AddComponent<WheelSpray>();
+  Frames(1);
+  // Driving along +x at a speed for a while; the wave it pushes then.
+  auto drive = [&](float speed, float seconds, float y = 1.2f) {
+    for (int i = 0; i < int(std::lround(seconds / kFrame)); ++i) {
+      Vec3 p = wheel->transform()->position();
+      wheel->transform()->SetPosition({p.x + speed * kFrame, y, p.z});
+      Frames(1);
+    }
+    return spray->bowWave();
+  };
+  EXPECT_EQ(drive(5.f, 1.f), 0.f) << "not in the water volume yet";
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty());
+  spray->OnTriggerEnter(volume);
+  const float first = drive(5.f, 0.1f);
+  const float slow = drive(2.f, 3.f);
+  const float fast = drive(6.f, 3.f);
+  EXPECT_GT(first, 0.f);
+  EXPECT_LT(first, slow) << "it builds up";
+  EXPECT_NEAR(slow, WheelSpray::BowStrength(2.f, spray->bowFullSpeed), 0.02f);
+  EXPECT_NEAR(fast, WheelSpray::BowStrength(6.f, spray->bowFullSpeed), 0.02f);
+  EXPECT_GT(fast, slow * 2.f);
+  ASSERT_EQ(WaterWakes::ThisFrame().size(), 1u);
+  const WaterWake& w = WaterWakes::ThisFrame()[0];
+  const Vec3 at = wheel->transform()->position();
+  EXPECT_NEAR(w.point.x, at.x, 1e-4f);
+  EXPECT_FLOAT_EQ(w.point.y, 1.f) << "on the surface";
+  EXPECT_NEAR(w.direction.x, 1.f, 1e-4f) << "along its travel";
+  EXPECT_NEAR(w.radius, std::sqrt(0.5f * 0.5f - 0.2f * 0.2f), 1e-4f) << "half the tyre's chord at the surface, 0.2 m under its centre";
+  EXPECT_FLOAT_EQ(w.strength, fast);
+
+  EXPECT_GT(drive(0.f, 0.3f), 0.f) << "standing, the wave dies away";
+  EXPECT_EQ(drive(0.f, 1.5f), 0.f) << "and is gone";
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty());
+  drive(6.f, 2.f);
+  EXPECT_EQ(drive(6.f, kFrame, 1.6f), 0.f) << "the tyre lifted out of the water: gone at once";
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty());
+  drive(6.f, 2.f);
+  spray->OnTriggerExit(volume);
+  EXPECT_EQ(drive(6.f, kFrame), 0.f) << "out of the volume: gone at once";
+  EXPECT_TRUE(WaterWakes::ThisFrame().empty());
 }
 
 }  // namespace
