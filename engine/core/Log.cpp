@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <mutex>
@@ -72,6 +73,12 @@ bool LogContains(std::string_view text) {
   for (const auto& l : State().lines)
     if (l.find(text) != std::string::npos) return true;
   return false;
+}
+
+std::vector<std::string> LogTail(size_t n) {
+  std::lock_guard lock(State().m);
+  const auto& lines = State().lines;
+  return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
 }
 
 void SetLogEcho(bool echo) {

@@ -53,6 +53,8 @@ template <class... A> void LogError(const A&... args) {
 std::vector<std::string> TakeLogLines();
 // True when any captured line (not yet taken) contains text. For tests.
 bool LogContains(std::string_view text);
+// The last `n` captured lines (not yet taken), oldest first, left in place. For tests.
+std::vector<std::string> LogTail(size_t n);
 // Quiet mode: lines are captured but not printed (tests, benchmarks).
 void SetLogEcho(bool echo);
 // The game's own switch (the boot scene's "debugger"): turns the printing of debug lines on or

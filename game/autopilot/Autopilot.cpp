@@ -14,8 +14,10 @@
 #include "engine/math/Mathf.h"
 #include "engine/physics/Terrain.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UIControl.h"
+#include "engine/ui/UISystem.h"
 #include "game/autopilot/AutopilotWinch.h"
 #include "game/autopilot/NamedObject.h"
 #include "game/common/Tags.h"
@@ -399,10 +401,24 @@ class AutopilotSystem : public System {
     }
   }
 
+  // Half the on-screen width of a UI element, in pixels (0 when it is not on screen).
+  static float ScreenRadius(GameObject* go) {
+    auto* rt = eng::detail::ComponentAs<RectTransform>(go->transform());
+    if (!rt) return 0.f;
+    Vec3 c[4];
+    rt->GetWorldCorners(c);
+    Vec2 a, b;
+    if (!UISystem::WorldToScreen(rt->canvas(), c[0], a) || !UISystem::WorldToScreen(rt->canvas(), c[2], b))
+      return 0.f;
+    return 0.5f * std::fabs(b.x - a.x);
+  }
+
   // A finger on the rim of the on-screen wheel, moved round to the wanted turn. The wheel turns by
   // the change of the finger's angle from straight up, so one grab reaches up to half a turn.
   void TurnWheel(TRK_UISteeringWheelController* w, float steer) {
-    const float R = 90.f;
+    // 90 px from the centre, or within the rim where the wheel is drawn smaller than that (a small
+    // window: a finger past the rim would land on the camera's drag area instead).
+    const float R = std::min(90.f, 0.75f * ScreenRadius(w->gameObject()));
     float wantDeg = Mathf::Clamp(steer, -0.62f, 0.62f) * w->steeringWheelMaximumsteerAngle;
     if (!wheelHeld) {
       if (std::fabs(steer) < 0.03f) return;

@@ -37,6 +37,7 @@ import urllib.request
 import zlib
 
 W, H = 1280, 720
+AUTOPILOT_W, AUTOPILOT_H = 640, 360  # the autopilot's page: see the check below
 
 
 # ---- a minimal WebSocket client (RFC 6455), enough for the DevTools protocol -------------------
@@ -163,15 +164,6 @@ class DevTools:
                     pass
         finally:
             self.ws.sock.settimeout(30)
-
-    def wait_log(self, needle, timeout, since=0):
-        end = time.time() + timeout
-        while time.time() < end:
-            for t, text in self.console[since:]:
-                if needle in text:
-                    return True
-            self.pump(0.3)
-        return False
 
     def wait_js(self, expr, timeout):
         end = time.time() + timeout
@@ -400,8 +392,32 @@ def open_page(dt, url, width=W, height=H, mobile=True):
     return since
 
 
+def page_fps(dt):
+    """Frames a second the game ran since its first frame (0 when it never ran)."""
+    try:
+        return dt.eval("Module.frames ? Module.frames / ((performance.now() - Module.firstFrameAt) / 1000) : 0") or 0
+    except (RuntimeError, TimeoutError):
+        return 0
+
+
 def game_started(dt, timeout):
     return dt.wait_js("typeof Module !== 'undefined' && (Module.frames || 0) > 3", timeout)
+
+
+def wait_game_log(dt, needle, timeout):
+    """Waits for a line of the game's own log. Not the console: that shows warnings and errors
+    only, as the boot scene's log switch keeps info lines ("Remote data loaded and ready", "Fetch
+    throttled until ...") off it; the game still keeps every line, and the page asks it."""
+    return dt.wait_js(f"Module.ccall('truck_log_contains', 'number', ['string'], [{json.dumps(needle)}]) === 1",
+                      timeout)
+
+
+def game_log_tail(dt, n=60):
+    """The game's last lines, info lines included (for a failed check's report)."""
+    try:
+        return dt.eval(f"Module.ccall('truck_log_tail', 'string', ['number'], [{n}])", timeout=10) or ""
+    except (RuntimeError, TimeoutError):
+        return ""
 
 
 def console_text(dt, since):
@@ -413,7 +429,7 @@ def main():
     ap.add_argument("--web", required=True)
     ap.add_argument("--chromium", default="/usr/bin/chromium")
     ap.add_argument("--shots", default="")
-    ap.add_argument("--timeout", type=float, default=600, help="seconds for the autopilot to finish")
+    ap.add_argument("--timeout", type=float, default=420, help="seconds for the autopilot to finish")
     opts = ap.parse_args()
     run = Run(opts)
 
@@ -473,9 +489,14 @@ def main():
             print(console_text(dt, since)[-3000:])
 
         # Autopilot: level 1 stage 0 to its finish, and stage 1 opens.
-        # A fresh store first: the test plays from the start.
+        # A fresh store first: the test plays from the start. At the lowest quality on a small
+        # canvas: SwiftShader draws on the CPU, and at full size it manages a frame or two a
+        # second, where a long frame's game time is cut short and the autopilot steers in coarse
+        # steps (it would need many minutes, if it got there).
         clear_store(dt, base)
-        since = open_page(dt, base + "?level=1&stage=0&autopilot=1&seed=1", mobile=False)
+        since = open_page(dt, base + "?level=1&stage=0&autopilot=1&seed=1&quality=0",
+                          width=AUTOPILOT_W, height=AUTOPILOT_H, mobile=False)
+        t_start = time.time()
         ok = game_started(dt, 120)
         before = read_store(dt, "Level1") if ok else None
         ok = ok and not before  # a fresh store: stage 1 is not open yet
@@ -488,11 +509,19 @@ def main():
                 break
             dt.pump(3.0)
         finished = level1 is not None and level1 >= 1
-        dt.pump(2.0)
+        took = time.time() - t_start
+        fps = page_fps(dt)
+        # The picture at the full size: the page grows to it, and the game follows the resize.
+        dt.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
+        frames = dt.eval("Module.frames || 0")
+        dt.wait_js(f"(Module.frames || 0) >= {frames + 10}", 30)
+        dt.pump(1.0)
         run.shot(dt, "web_finish.png")
-        run.check("autopilot", finished, f"stage 0 finished, Level1 = {level1}")
+        run.check("autopilot", finished, f"stage 0 finished, Level1 = {level1}, after {took:.0f} s "
+                  f"at {fps:.1f} frames a second")
         if not finished:
-            print(console_text(dt, since)[-4000:])
+            print(console_text(dt, since)[-2000:])
+            print("the game's last lines:\n" + game_log_tail(dt))
 
         # Reload: the progress is read back from IndexedDB.
         since = open_page(dt, base)
@@ -520,7 +549,7 @@ def check_flags(run, dt, base):
         ok = game_started(dt, 120)
         frames = dt.eval("Module.frames || 0") if ok else 0
         t0 = time.time()
-        logged = ok and dt.wait_log(needle, 60, since)
+        logged = ok and wait_game_log(dt, needle, 60)
         waited = time.time() - t0
         moved = (dt.eval("Module.frames || 0") - frames) if ok else 0
         values = dt.eval("(() => { try { return JSON.parse(new TextDecoder().decode("

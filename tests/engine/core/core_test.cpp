@@ -443,6 +443,19 @@ TEST(SignalTest, HandlersChangingTheListWhileItFires) {
   EXPECT_EQ(calls, 1);
 }
 
+// The page's test reads the game's last lines without taking them: a later check still finds them.
+TEST_F(CoreTest, LogTailLeavesTheLinesInPlace) {
+  EXPECT_TRUE(LogTail(5).empty());
+  Debug::Log("one");
+  Debug::LogWarning("two");
+  Debug::Log("three");
+  EXPECT_EQ(LogTail(2), (std::vector<std::string>{"two", "three"}));
+  EXPECT_EQ(LogTail(10), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_TRUE(LogTail(0).empty());
+  EXPECT_TRUE(LogContains("one"));
+  EXPECT_EQ(TakeLogLines().size(), 3u);
+}
+
 TEST_F(CoreTest, SynchronousAndAsynchronousLoadsThroughTheBuildTable) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("truck_core_" + std::to_string(::getpid()));
