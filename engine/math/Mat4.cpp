@@ -1,6 +1,7 @@
 #include "engine/math/Mat4.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace eng {
 
@@ -159,13 +160,22 @@ Vec3 Mat4::MultiplyPoint(Vec3 p) const {
 }
 
 Mat4 operator*(const Mat4& a, const Mat4& b) {
+  // Column c of the product is a's columns weighted by column c of b, four rows at a time (GCC and
+  // Clang vector types, so the browser build has it too). Each element still adds its four
+  // products to zero in the order k = 0..3: bit for bit the row-by-column sum.
+  typedef float Column __attribute__((vector_size(16)));
+  Column ac[4];
+  std::memcpy(ac, a.m, sizeof ac);
   Mat4 r;
-  for (int c = 0; c < 4; ++c)
-    for (int row = 0; row < 4; ++row) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
-      r.m[c * 4 + row] = s;
-    }
+  const Column zero = {0.f, 0.f, 0.f, 0.f};
+  for (int c = 0; c < 4; ++c) {
+    const float* w = b.m + c * 4;
+    Column sum = zero + ac[0] * w[0];
+    sum += ac[1] * w[1];
+    sum += ac[2] * w[2];
+    sum += ac[3] * w[3];
+    std::memcpy(r.m + c * 4, &sum, sizeof sum);
+  }
   return r;
 }
 

@@ -108,8 +108,11 @@ void RectTransform::SyncIn(const Rect& pr, bool down, bool underCanvas) {
   }
   if (!down) return;
   const bool childrenUnderCanvas = underCanvas || (own && own->enabled());
+  // Switched-off branches (closed panels, other pages, the hidden parts of the driving screen) are
+  // neither drawn nor picked: they are laid out by the first pass after they are switched on.
   for (Transform* ch : children())
-    if (auto* r = eng::detail::ComponentAs<RectTransform>(ch)) r->SyncIn(mine, true, childrenUnderCanvas);
+    if (auto* r = eng::detail::ComponentAs<RectTransform>(ch); r && r->gameObject()->activeSelf())
+      r->SyncIn(mine, true, childrenUnderCanvas);
 }
 
 void RectTransform::SyncChain() {

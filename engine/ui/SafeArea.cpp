@@ -26,10 +26,11 @@ void SafeArea::Start() {
 }
 
 void SafeArea::Update() {
-  auto* rt = dynamic_cast<RectTransform*>(transform());
+  auto* rt = eng::detail::ComponentAs<RectTransform>(transform());
   Canvas* canvas = rt && taken_ ? RootCanvas(rt) : nullptr;
   if (!canvas) return;
-  const float scale = canvas->scaleFactor() > 0.f ? canvas->scaleFactor() : 1.f;
+  const float factor = canvas->scaleFactor();
+  const float scale = factor > 0.f ? factor : 1.f;
   const Screen::Insets px = Screen::safeInsets();
   const float left = float(px.left) / scale, right = float(px.right) / scale;
   const float top = float(px.top) / scale, bottom = float(px.bottom) / scale;

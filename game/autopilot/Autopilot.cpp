@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -106,6 +107,7 @@ class AutopilotSystem : public System {
     if (!car || !course || Time::timeScale <= 0.f) {
       Release();
       status = car ? (Time::timeScale <= 0.f ? "paused" : "no course") : "no truck";
+      driveLine.reset();
       return;
     }
     Drive(*car, *course);
@@ -125,10 +127,27 @@ class AutopilotSystem : public System {
     stageKey = -1;
     enabled = false;
     status.clear();
+    driveLine.reset();
+  }
+
+  // What the autopilot is doing, in words (Status).
+  std::string Describe() const {
+    if (!driveLine) return status;
+    const DriveLine& d = *driveLine;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s %.0f/%.0f m, %.1f km/h (want %.0f), steer %.2f, gas %.2f, brake %.2f", d.mode,
+                  d.progress, d.length, d.speed, d.want, d.steer, d.gas, d.brake);
+    return buf;
   }
 
   bool enabled = false;
   std::string status;
+  // The last driving frame's figures: they are put in words only when asked, not every frame.
+  struct DriveLine {
+    const char* mode;
+    float progress, length, speed, want, steer, gas, brake;
+  };
+  std::optional<DriveLine> driveLine;
 
  private:
   // What the autopilot looks at every frame, found once per level.
@@ -264,6 +283,7 @@ class AutopilotSystem : public System {
       if (winch.Step(car, progress, frame, gas, brake, steerFree)) {
         if (!steerFree) steer = 0.f;
         status = winch.status();
+        driveLine.reset();
         Apply(car, gas, brake, steer);
         return;
       }
@@ -347,11 +367,8 @@ class AutopilotSystem : public System {
         break;
     }
 
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s %.0f/%.0f m, %.1f km/h (want %.0f), steer %.2f, gas %.2f, brake %.2f",
-                  mode == Mode::Drive ? "driving" : mode == Mode::BackOut ? "backing out" : "cooling", progress,
-                  c.length(), v, want, steer, gas, brake);
-    status = buf;
+    driveLine = DriveLine{mode == Mode::Drive ? "driving" : mode == Mode::BackOut ? "backing out" : "cooling",
+                          progress, c.length(), v, want, steer, gas, brake};
     Apply(car, gas, brake, steer);
   }
 
@@ -474,6 +491,6 @@ void SetEnabled(bool on) {
 
 bool Enabled() { return Sys().enabled; }
 
-std::string Status() { return Sys().status; }
+std::string Status() { return Sys().Describe(); }
 
 }  // namespace autopilot

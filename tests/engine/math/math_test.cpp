@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/math/Math.h"
 
@@ -276,6 +278,35 @@ TEST(Mat4, TRSInverseIsIdentityAndMatchesQuat) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(composed.m[i], m.m[i], 1e-5f);
   // Singular matrix inverts to zero.
   EXPECT_EQ(Mat4::Scale(Vec3{1, 0, 1}).inverse(), Mat4::Zero());
+}
+
+// The product is the plain row-by-column sum, bit for bit (every world matrix in the game is one):
+// a transform chain must give the same numbers however the multiply is carried out.
+TEST(Mat4, ProductIsTheRowByColumnSumBitForBit) {
+  auto reference = [](const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    for (int c = 0; c < 4; ++c)
+      for (int row = 0; row < 4; ++row) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) sum += a(row, k) * b(k, c);
+        r(row, c) = sum;
+      }
+    return r;
+  };
+  std::vector<Mat4> ms = {Mat4::Identity(), Mat4::Zero(),
+                          Mat4::TRS({1e6f, -3.25f, 0.1f}, Quat::Euler({10, 200, -35}), {1, 1, 1}),
+                          Mat4::TRS({-0.f, 2, 1e-7f}, Quat::Euler({90, 0, 0}), {0.5f, -2, 3}),
+                          Mat4::Perspective(60, 16.f / 9, 0.1f, 1000)};
+  Mat4 signs;  // negative zeros and products that cancel, where the order of the sum shows
+  for (int i = 0; i < 16; ++i) signs.m[i] = i % 3 == 0 ? -0.f : (i % 2 ? 1e-8f : -1e8f) * float(i + 1);
+  ms.push_back(signs);
+  for (size_t i = 0; i < ms.size(); ++i)
+    for (size_t j = 0; j < ms.size(); ++j) {
+      const Mat4 got = ms[i] * ms[j], want = reference(ms[i], ms[j]);
+      for (int e = 0; e < 16; ++e)
+        EXPECT_EQ(std::signbit(got.m[e]), std::signbit(want.m[e])) << i << " x " << j << " [" << e << "]";
+      EXPECT_EQ(0, std::memcmp(got.m, want.m, sizeof got.m)) << i << " x " << j;
+    }
 }
 
 TEST(Mat4, ViewIsInverseOfCameraPose) {

@@ -153,6 +153,31 @@ TEST_F(UITest, FrameLayoutPlacesNestedRectsFromTheirParentsRect) {
   }
 }
 
+// The frame's pass leaves switched-off branches alone; one switched back on is placed for what
+// changed while it was off (here the screen) by the next pass, and a tap finds it there.
+TEST_F(UITest, BranchSwitchedOnIsLaidOutForWhatChangedWhileItWasOff) {
+  GameObject* canvas = MakeCanvas();
+  GameObject* panel = MakeRect(canvas, "Panel", {0, 0}, {-40, -40});  // stretched, 20 px margin
+  auto* prt = static_cast<RectTransform*>(panel->transform());
+  prt->anchorMin = {0, 0};
+  prt->anchorMax = {1, 1};
+  int clicks = 0;
+  Button* close = MakeButton(panel, "Close", {-90, -30}, &clicks);  // near the panel's top-right
+  auto* brt = static_cast<RectTransform*>(close->transform());
+  brt->anchorMin = brt->anchorMax = {1, 1};
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_EQ(close->transform()->position(), (Vec3{1170, 670, 0}));
+
+  panel->SetActive(false);
+  Screen::SetSize(1920, 1080);
+  Engine::Get().Frame(1.f / 60);
+  panel->SetActive(true);
+  Engine::Get().Frame(1.f / 60);
+  EXPECT_EQ(close->transform()->position(), (Vec3{1810, 1030, 0}));
+  EXPECT_TRUE(ui::Tap(close->gameObject()));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(UITest, LocalPositionWrittenByCodeIsKeptAndReadBackAsAnchoredPosition) {
   // Drops placed at pixel offsets from the centre of a full-screen container.
   GameObject* canvas = MakeCanvas();
