@@ -69,6 +69,7 @@ bool AudioSource::EnsureVoice() {
   voice_ = v;
   voiceGeneration_ = AudioSystem::generation();
   boundClip_ = nullptr;
+  sent_ = {};
   return true;
 }
 
@@ -78,6 +79,7 @@ void AudioSource::ReleaseVoice() {
     alDeleteSources(1, &voice_);
   }
   voice_ = 0;
+  sent_ = {};
   boundClip_ = nullptr;
   playingClip_.reset();
   active_ = false;
@@ -97,8 +99,8 @@ void AudioSource::Play() {
     boundClip_ = clip.get();
     playingClip_ = clip;
   }
-  ApplyTo(voice_, 1.f);
-  alSourcei(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  ApplyTo(voice_, 1.f, sent_);
+  al::SendInt(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE, true, sent_.looping);
   alSourceRewind(voice_);
   active_ = true;
   userPaused_ = false;
@@ -135,6 +137,10 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
 
 bool AudioSource::isPlaying() {
   if (!active_ || !voice_ || voiceGeneration_ != AudioSystem::generation()) return false;
+  // A looping voice never ends by itself: only our own calls start or stop it, and they keep
+  // active_. (A device that drops it is noticed by the next frame's Sync.) The engine bank asks
+  // this of each of its loops every frame.
+  if (sent_.known && sent_.looping == AL_TRUE) return !userPaused_;
   ALint state = AL_STOPPED;
   alGetSourcei(voice_, AL_SOURCE_STATE, &state);
   if (state == AL_STOPPED) active_ = false;
@@ -154,25 +160,30 @@ void AudioSource::SetTime(float seconds) {
   alSourcef(voice_, AL_SEC_OFFSET, seconds);
 }
 
-void AudioSource::ApplyTo(uint32_t voice, float volumeScale) const {
+void AudioSource::ApplyTo(uint32_t voice, float volumeScale, al::SentState& sent) const {
+  const bool k = sent.known;
   const float gain = mute ? 0.f : std::clamp(Finite(volume, 0.f), 0.f, 1.f) * std::max(volumeScale, 0.f);
-  alSourcef(voice, AL_GAIN, gain);
-  alSourcef(voice, AL_PITCH, std::max(Finite(pitch, 1.f), 0.f));
+  al::SendFloat(voice, AL_GAIN, gain, k, sent.gain);
+  al::SendFloat(voice, AL_PITCH, std::max(Finite(pitch, 1.f), 0.f), k, sent.pitch);
   if (spatialBlend >= 0.5f) {
     const float ref = std::max(Finite(minDistance, 1.f), 0.01f);
-    alSourcei(voice, AL_SOURCE_RELATIVE, AL_FALSE);
-    al::SetVec(voice, AL_POSITION, hasPosition_ ? position_ : transform()->position());
-    al::SetVec(voice, AL_VELOCITY, velocity_);
-    alSourcef(voice, AL_REFERENCE_DISTANCE, ref);
-    alSourcef(voice, AL_MAX_DISTANCE, std::max(Finite(maxDistance, ref), ref));
-    alSourcef(voice, AL_ROLLOFF_FACTOR, 1.f);
+    al::SendInt(voice, AL_SOURCE_RELATIVE, AL_FALSE, k, sent.relative);
+    // A silent voice's place cannot be heard: it moves with the source again once it has a gain.
+    if (gain > 0.f || !k) {
+      al::SendVec(voice, AL_POSITION, hasPosition_ ? position_ : transform()->position(), k, sent.position);
+      al::SendVec(voice, AL_VELOCITY, velocity_, k, sent.velocity);
+    }
+    al::SendFloat(voice, AL_REFERENCE_DISTANCE, ref, k, sent.reference);
+    al::SendFloat(voice, AL_MAX_DISTANCE, std::max(Finite(maxDistance, ref), ref), k, sent.maxDistance);
+    al::SendFloat(voice, AL_ROLLOFF_FACTOR, 1.f, k, sent.rolloff);
   } else {
     // Flat: glued to the listener, no fading, no Doppler.
-    alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(voice, AL_POSITION, 0.f, 0.f, 0.f);
-    alSource3f(voice, AL_VELOCITY, 0.f, 0.f, 0.f);
-    alSourcef(voice, AL_ROLLOFF_FACTOR, 0.f);
+    al::SendInt(voice, AL_SOURCE_RELATIVE, AL_TRUE, k, sent.relative);
+    al::SendVec(voice, AL_POSITION, Vec3{}, k, sent.position);
+    al::SendVec(voice, AL_VELOCITY, Vec3{}, k, sent.velocity);
+    al::SendFloat(voice, AL_ROLLOFF_FACTOR, 0.f, k, sent.rolloff);
   }
+  sent.known = true;
 }
 
 void AudioSource::Sync(const ListenerFrame& listener) {
@@ -195,8 +206,10 @@ void AudioSource::Sync(const ListenerFrame& listener) {
     boundClip_ = nullptr;
     playingClip_.reset();
   }
-  ApplyTo(voice_, 1.f);
-  alSourcei(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  // A stopped or finished voice sounds nothing until Play, which sends everything it needs.
+  if (!active_) return;
+  ApplyTo(voice_, 1.f, sent_);
+  al::SendInt(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE, true, sent_.looping);
   Drive();
 }
 

@@ -20,6 +20,17 @@ struct ListenerFrame {
   float dt = 0.f;
 };
 
+namespace al {
+// What a device voice was last given, so that a frame sends only what changed. known is cleared
+// whenever the voice may hold something else (a new voice, a reopened device).
+struct SentState {
+  bool known = false;
+  float gain = 0, pitch = 0, reference = 0, maxDistance = 0, rolloff = 0;
+  int relative = 0, looping = 0;
+  Vec3 position, velocity;
+};
+}  // namespace al
+
 class AudioSource : public Component {
  public:
   std::shared_ptr<AudioClip> clip;  // changing it while playing stops the source
@@ -58,8 +69,9 @@ class AudioSource : public Component {
   void Sync(const ListenerFrame& listener);
   // Lets go of the device voice (the device is closing).
   void ReleaseVoice();
-  // Applies this source's placement and settings to a device voice (its own or a one-shot's).
-  void ApplyTo(uint32_t voice, float volumeScale) const;
+  // Applies this source's placement and settings to a device voice (its own or a one-shot's),
+  // sending only what differs from what the voice was last given.
+  void ApplyTo(uint32_t voice, float volumeScale, al::SentState& sent) const;
   bool userPaused() const { return userPaused_; }
 
  private:
@@ -67,6 +79,7 @@ class AudioSource : public Component {
   void Drive();
 
   uint32_t voice_ = 0;
+  al::SentState sent_;  // what voice_ holds
   uint32_t voiceGeneration_ = 0;
   AudioClip* boundClip_ = nullptr;
   std::shared_ptr<AudioClip> playingClip_;  // keeps the bound buffer alive

@@ -24,6 +24,7 @@ constexpr int kOneShotVoices = 32;
 
 struct OneShot {
   ALuint voice = 0;
+  al::SentState sent;  // what the voice holds, whoever played on it last
   Ref<AudioSource> owner;
   const AudioSource* ownerPtr = nullptr;  // for matching only, never dereferenced
   std::shared_ptr<AudioClip> clip;        // keeps the buffer alive while it sounds
@@ -153,7 +154,7 @@ void AudioSystem::Render() {
   for (OneShot& o : d.oneShots) {
     if (!o.active) continue;
     AudioSource* owner = o.owner.get();
-    if (owner) owner->ApplyTo(o.voice, o.volumeScale);
+    if (owner) owner->ApplyTo(o.voice, o.volumeScale, o.sent);
     o.active = al::Drive(o.voice, true, AudioListener::pause || (owner && owner->userPaused()));
     if (!o.active) {
       o.clip.reset();
@@ -161,6 +162,13 @@ void AudioSystem::Render() {
       o.ownerPtr = nullptr;
     }
   }
+}
+
+void AudioSystem::SceneLoaded(Scene&) {
+  Device& d = D();
+  if (!d.device) return;
+  for (AudioClip* c : d.clips)
+    if (c->samples() > 0) c->buffer();
 }
 
 void AudioSystem::AddSource(AudioSource* s) {
@@ -206,7 +214,7 @@ void AudioSystem::PlayOneShot(AudioSource* owner, const std::shared_ptr<AudioCli
   pick->clip = clip;
   pick->volumeScale = volumeScale;
   pick->started = ++d.oneShotCounter;
-  owner->ApplyTo(pick->voice, volumeScale);
+  owner->ApplyTo(pick->voice, volumeScale, pick->sent);
   alSourceRewind(pick->voice);
   pick->active = al::Drive(pick->voice, true, AudioListener::pause || owner->userPaused());
 }

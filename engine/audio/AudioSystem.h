@@ -31,6 +31,9 @@ class AudioSystem : public System {
 
   int order() const override { return 900; }
   void Render() override;
+  // Gives the device the samples of every clip not yet on it, so the level's first engine loop,
+  // gear change or splash does not convert and upload them while the player drives.
+  void SceneLoaded(Scene& scene) override;
 
   // ---- for the components ------------------------------------------------------------------
   static void AddSource(AudioSource* s);

@@ -10,8 +10,9 @@ size_t g_live = 0;
 }  // namespace
 
 std::vector<HandleTable::Slot>& HandleTable::Slots() {
-  static std::vector<Slot> s(1);  // slot 0 = null
-  return s;
+  // Never destroyed: objects still let go of their handles while the process exits.
+  static auto* s = new std::vector<Slot>(1);  // slot 0 = null
+  return *s;
 }
 
 Handle HandleTable::Register(Object* o) {
@@ -24,6 +25,8 @@ Handle HandleTable::Register(Object* o) {
   } else {
     idx = static_cast<uint32_t>(s.size());
     s.push_back({});
+    table_ = s.data();
+    count_ = static_cast<uint32_t>(s.size());
   }
   s[idx].ptr = o;
   ++g_live;

@@ -21,10 +21,11 @@ class HandleTable {
  public:
   static Handle Register(Object* o);
   static void Unregister(Handle h);
+  // Ref::get is the engine's most frequent call: it reads a plain pointer and count that Register
+  // keeps, with no function-local static to check first.
   static Object* Resolve(Handle h) {
-    auto& s = Slots();
-    if (h.index == 0 || h.index >= s.size()) return nullptr;
-    const Slot& slot = s[h.index];
+    if (h.index == 0 || h.index >= count_) return nullptr;
+    const Slot& slot = table_[h.index];
     return slot.gen == h.gen ? slot.ptr : nullptr;
   }
   static size_t LiveCount();
@@ -35,6 +36,8 @@ class HandleTable {
     uint32_t gen = 1;
   };
   static std::vector<Slot>& Slots();
+  inline static const Slot* table_ = nullptr;  // Slots().data()
+  inline static uint32_t count_ = 0;           // Slots().size()
 };
 
 // A handle to an Object subclass T. Reads null once the object is destroyed.

@@ -64,16 +64,24 @@ bool BoxInside(const Plane pl[6], const Bounds& b) {
   return true;
 }
 
+struct DefaultMaterials {
+  std::shared_ptr<Material> standard = std::make_shared<Material>(Shader::Find("Standard"));
+  std::shared_ptr<Material> line = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
+  std::shared_ptr<Material> particles = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
+  std::shared_ptr<Material> skid = std::make_shared<Material>(Shader::Find("Skidmarks"));
+};
+const DefaultMaterials& Defaults() {
+  static const DefaultMaterials d;
+  return d;
+}
+
 const std::shared_ptr<Material>& DefaultMaterial(const Renderer* r) {
-  static auto standard = std::make_shared<Material>(Shader::Find("Standard"));
-  static auto line = std::make_shared<Material>(Shader::Find("Unlit/Texture"));
-  static auto particles = std::make_shared<Material>(Shader::Find("Particles/Alpha Blended"));
-  static auto skid = std::make_shared<Material>(Shader::Find("Skidmarks"));
+  const DefaultMaterials& d = Defaults();
   switch (r->kind()) {
-    case Renderer::Kind::Line: return line;
-    case Renderer::Kind::Particles: return particles;
-    case Renderer::Kind::Skid: return skid;
-    default: return standard;
+    case Renderer::Kind::Line: return d.line;
+    case Renderer::Kind::Particles: return d.particles;
+    case Renderer::Kind::Skid: return d.skid;
+    default: return d.standard;
   }
 }
 
@@ -340,6 +348,11 @@ RenderSystem* RenderSystem::Install() {
 RenderSystem* RenderSystem::Get() { return Engine::Get().FindSystem<RenderSystem>(); }
 
 void RenderSystem::SceneLoaded(Scene& scene) {
+  // Made while the scene loads rather than in the first frame that needs them: the stand-in
+  // materials and room in the draw lists for every renderer there is.
+  (void)Defaults();
+  opaque_.reserve(Renderer::all().size());
+  blended_.reserve(Renderer::all().size());
   RenderSettings::Reset();
   sceneFrame_ = Time::frameCount;
   const json& s = scene.settings();

@@ -24,11 +24,11 @@ void GetLang::Start() {
   PickLanguage();
   // The table is read now, while the scene starts, rather than when the first label or line asks
   // in the middle of play. A table that fails here is tried again (and reported) on that request.
-  std::string path = eng::Resources::PathOf("lang");
-  if (!LMan || tableLanguage_ != currentLang || tablePath_ != path) {
-    LMan = std::make_shared<Lang>(path, currentLang, false);
+  const std::string& dataDir = eng::Resources::DataDir();
+  if (!LMan || tableLanguage_ != currentLang || tableDataDir_ != dataDir) {
+    LMan = std::make_shared<Lang>(eng::Resources::PathOf("lang"), currentLang, false);
     tableLanguage_ = currentLang;
-    tablePath_ = std::move(path);
+    tableDataDir_ = dataDir;
   }
 }
 
@@ -45,12 +45,13 @@ std::shared_ptr<Lang> GetLang::NewTable(const std::string& forWhat) {
   // Read once per language and data folder: a dialogue line used to read and parse the whole file
   // again. A table that failed to load is not kept, so the next request tries the file again (and
   // says so).
-  std::string path = eng::Resources::PathOf("lang");
-  if (LMan && LMan->ok() && tableLanguage_ == currentLang && tablePath_ == path) return LMan;
-  auto table = std::make_shared<Lang>(path, currentLang, false);
+  // Keyed by the folder itself, so a line asked for while the table holds makes no path string.
+  const std::string& dataDir = eng::Resources::DataDir();
+  if (LMan && LMan->ok() && tableLanguage_ == currentLang && tableDataDir_ == dataDir) return LMan;
+  auto table = std::make_shared<Lang>(eng::Resources::PathOf("lang"), currentLang, false);
   LMan = table;
   tableLanguage_ = currentLang;
-  tablePath_ = std::move(path);
+  tableDataDir_ = dataDir;
   if (!table->ok()) {
     eng::Debug::LogWarning("GetLang: no language table, \"", forWhat, "\" is dropped");
     return nullptr;

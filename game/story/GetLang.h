@@ -34,5 +34,5 @@ class GetLang : public eng::Component {
   // not be loaded.
   std::shared_ptr<Lang> NewTable(const std::string& forWhat);
   std::string tableLanguage_;  // the language LMan was read for
-  std::string tablePath_;      // and the file it was read from
+  std::string tableDataDir_;   // and the data folder it was read from
 };

@@ -56,7 +56,7 @@ STAGES = [
 def main():
     scene = L.build_level("Level3", 3, STAGES, prices=[700, 850, 1000], seed=33, fog=(0.6, 0.64, 0.7), fog_end=30,
                           ambient=(0.42, 0.44, 0.5), sun=0.9, birds=False)
-    L.write_scene(scene, "scenes/Level3.json")
+    L.write_scene(scene, "scenes/Level3.json", mesh_buffer=True)
     L.report(STAGES)
 
 

@@ -283,6 +283,47 @@ TEST_F(AudioTest, ThreeDSourceIsPlacedAndFadesWithDistance) {
   EXPECT_NEAR(level[1] / level[0], 0.1, 0.03) << "minDistance / distance";
 }
 
+// A voice is given only what changed since the last frame, and nothing about its place while it
+// is silent: every change must still reach the device, the ones made while it was silent included.
+TEST_F(AudioTest, ChangesBetweenFramesReachTheVoice) {
+  MakeListener();
+  AudioSource* src = MakeSource("hum", AudioClip::Tone("hum", 440, 1.f, 0.5f), {3, 0, 0});
+  src->spatialBlend = 1.f;
+  src->loop = true;
+  src->Play();
+  constexpr double kPhase = 0.4;
+  RunFor(kPhase);  // on the right
+  src->volume = 0.f;
+  RunFor(kPhase);  // silent, and moved left while silent
+  src->transform()->SetPosition({-3, 0, 0});
+  RunFor(kPhase);
+  src->volume = 1.f;
+  RunFor(kPhase);  // on the left
+  src->spatialBlend = 0.f;
+  RunFor(kPhase);  // flat: both sides alike
+  // A looping voice answers from what it was told; pausing and stopping must still show.
+  EXPECT_TRUE(src->isPlaying());
+  src->Pause();
+  EXPECT_FALSE(src->isPlaying());
+  src->UnPause();
+  EXPECT_TRUE(src->isPlaying());
+  src->Stop();
+  EXPECT_FALSE(src->isPlaying());
+  const Wave w = Finish();
+  const double start = w.FirstAbove(0.005f);
+  ASSERT_GE(start, 0.0);
+  // The middle of each phase, clear of the driver's buffering at its edges.
+  auto rms = [&](int phase, int ch) {
+    const double from = start + kPhase * phase + 0.1;
+    return w.Rms(from, from + kPhase - 0.2, ch);
+  };
+  EXPECT_GT(rms(0, 1), 1.5 * rms(0, 0)) << "right";
+  EXPECT_LT(rms(1, 0) + rms(1, 1), 0.01) << "volume 0";
+  EXPECT_LT(rms(2, 0) + rms(2, 1), 0.01) << "moved while silent";
+  EXPECT_GT(rms(3, 0), 1.5 * rms(3, 1)) << "heard again where it went while silent";
+  EXPECT_NEAR(rms(4, 0) / rms(4, 1), 1.0, 0.1) << "flat";
+}
+
 TEST_F(AudioTest, PausedListenerWritesSilence) {
   MakeListener();
   AudioListener::pause = true;
