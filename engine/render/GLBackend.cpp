@@ -688,13 +688,9 @@ bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
     g_depthW = width;
     g_depthH = height;
   };
-  // `probe`: whether to ask the driver if the copy worked. Only while looking for the way: a
-  // glGetError waits for everything queued before it, which in a browser is a round trip to its GPU
-  // process every frame; once a way has worked it keeps working (a new size only remakes the texture).
-  auto copy = [&](int way, bool probe) {
-    if (probe)
-      while (glGetError() != GL_NO_ERROR) {
-      }
+  auto copy = [&](int way) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     if (way == 0) {
       if (Window::glslEs()) return false;
       glActiveTexture(GL_TEXTURE0);
@@ -706,18 +702,18 @@ bool CaptureSceneDepth(int width, int height, float nearClip, float farClip) {
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_depthFbo);
       glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
-    const bool ok = !probe || glGetError() == GL_NO_ERROR;
+    const bool ok = glGetError() == GL_NO_ERROR;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
     return ok;
   };
   bool ok = false;
   if (g_depthWay >= 0) {
     if (!g_depthTex || g_depthW != width || g_depthH != height) makeTexture(g_depthWay);
-    ok = copy(g_depthWay, false);
+    ok = copy(g_depthWay);
   }
   for (int way = 0; !ok && way < kWays && g_depthWay < 0; ++way) {
     makeTexture(way);
-    if (copy(way, true)) {
+    if (copy(way)) {
       g_depthWay = way;
       ok = true;
     }
