@@ -43,6 +43,15 @@ class MudSurface : public MudFixture {
     w->transform()->SetPositionAndRotation(p, Quat::Euler(0, yaw, 0));
     return w->transform();
   }
+  // A water trigger volume (tagged "Water"), a unit box centred 1 m up.
+  static BoxCollider* Ford() {
+    GameObject* water = GameObject::Create("Ford");
+    water->tag = "Water";
+    water->transform()->SetPosition({0, 1, 0});
+    auto* volume = water->AddComponent<BoxCollider>();
+    volume->isTrigger = true;
+    return volume;
+  }
   // Index of the vertex at local (x, z), first copy.
   static int At(const VertexEditer* v, float x, float z) {
     for (size_t i = 0; i < v->vertices.size(); ++i)
@@ -420,11 +429,7 @@ TEST_F(MudSurface, WheelSplashesAsItDropsIntoWaterSpraysWhileRollingAndStopsOnLe
   struct Rate { float speed, want; } rates[] = {{0, 0}, {1.4f, 0}, {6.75f, 7}, {12, 14}, {40, 14}};
   for (const Rate& r : rates) EXPECT_NEAR(WheelSpray::RateFor(r.speed, 12.f, 14.f), r.want, 1e-3f) << r.speed;
 
-  GameObject* water = GameObject::Create("Ford");
-  water->tag = "Water";
-  water->transform()->SetPosition({0, 1, 0});
-  auto* volume = water->AddComponent<BoxCollider>();
-  volume->isTrigger = true;
+  BoxCollider* volume = Ford();
   GameObject* wheel = GameObject::Create("Wheel");
   wheel->transform()->SetPosition({0, 2, -3});
   wheel->AddComponent<WheelCollider>()->radius = 0.5f;
@@ -466,11 +471,7 @@ TEST_F(MudSurface, WheelPushesABowWaveThatGrowsWithSpeedOnlyInWater) {
   struct Strength { float speed, want; } strengths[] = {{0, 0}, {0.3f, 0}, {3.65f, 0.5f}, {7, 1}, {20, 1}};
   for (const Strength& k : strengths) EXPECT_NEAR(WheelSpray::BowStrength(k.speed, 7.f), k.want, 1e-4f) << k.speed;
 
-  GameObject* water = GameObject::Create("Ford");
-  water->tag = "Water";
-  water->transform()->SetPosition({0, 1, 0});
-  auto* volume = water->AddComponent<BoxCollider>();
-  volume->isTrigger = true;
+  BoxCollider* volume = Ford();
   GameObject* wheel = GameObject::Create("Wheel");
   wheel->transform()->SetPosition({0, 1.2f, 0});  // the tyre's bottom 0.3 m under the surface
   wheel->AddComponent<WheelCollider>()->radius = 0.5f;
